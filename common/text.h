@@ -1,0 +1,26 @@
+#pragma once
+// Text helpers. Data and paths that the system counts in bytes are code page 936 (GBK);
+// the system's own texts are UTF-8.
+
+#include <string>
+#include <string_view>
+
+namespace halvoris {
+
+// Removes leading and trailing bytes of code 32 or less; inner blanks stay. Safe on GBK,
+// whose trail bytes are never below 0x40.
+std::string trimBlanks(std::string_view s);
+
+// Upper-cases the ASCII letters a to z only, byte by byte.
+std::string asciiUpper(std::string_view s);
+
+// Conversions between UTF-8 and code page 936. Characters that code page 936 cannot hold
+// become '?', as the Windows conversion does; invalid input bytes become U+FFFD / '?'.
+std::string utf8ToCp936(std::string_view utf8);
+std::string cp936ToUtf8(std::string_view cp936);
+std::string utf16leToCp936(std::string_view utf16le);
+
+// Length in bytes of the code-page-936 form of a UTF-8 text.
+std::size_t cp936Length(std::string_view utf8);
+
+}  // namespace halvoris

@@ -1,0 +1,153 @@
+#include "common/value.h"
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace halvoris {
+
+namespace {
+
+// Days from 0001-01-01 (day 1) using the civil-from-days algorithm shifted to that epoch.
+constexpr std::int64_t kDaysTo1970 = 719163;  // day number of 1970-01-01
+
+std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;  // days since 1970-01-01
+}
+
+void civilFromDays(std::int64_t z, int& year, int& month, int& day) {
+  z += 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t y = static_cast<std::int64_t>(yoe) + era * 400;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  year = static_cast<int>(y + (month <= 2));
+}
+
+}  // namespace
+
+Date Date::fromYmd(int year, int month, int day) {
+  // day number 719163 is 1970-01-01 (day 1 = 0001-01-01)
+  return Date{static_cast<std::int32_t>(
+      daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) + kDaysTo1970)};
+}
+
+void Date::toYmd(int& year, int& month, int& day) const {
+  civilFromDays(static_cast<std::int64_t>(dayNumber) - kDaysTo1970, year, month, day);
+}
+
+Time Time::fromHms(int hour, int minute, int second, int milliseconds) {
+  return Time{((hour * 60 + minute) * 60 + second) * kTicksPerSecond + milliseconds * 10};
+}
+
+bool Decimal::parse(std::string_view in, Decimal& out) {
+  std::size_t i = 0;
+  bool neg = false;
+  if (i < in.size() && (in[i] == '+' || in[i] == '-')) {
+    neg = in[i] == '-';
+    ++i;
+  }
+  std::string intPart, fracPart;
+  while (i < in.size() && in[i] >= '0' && in[i] <= '9') intPart += in[i++];
+  if (i < in.size() && in[i] == '.') {
+    ++i;
+    while (i < in.size() && in[i] >= '0' && in[i] <= '9') fracPart += in[i++];
+  }
+  if (i != in.size() || (intPart.empty() && fracPart.empty())) return false;
+  std::size_t nz = intPart.find_first_not_of('0');
+  intPart = nz == std::string::npos ? "0" : intPart.substr(nz);
+  const bool zero = intPart == "0" && fracPart.find_first_not_of('0') == std::string::npos;
+  out.text = (neg && !zero ? "-" : "") + intPart + (fracPart.empty() ? "" : "." + fracPart);
+  return true;
+}
+
+int Decimal::scale() const {
+  const auto dot = text.find('.');
+  return dot == std::string::npos ? 0 : static_cast<int>(text.size() - dot - 1);
+}
+
+bool Decimal::negative() const { return !text.empty() && text[0] == '-'; }
+
+namespace {
+
+// Digits of the value scaled to `scale` decimals without rounding, plus the first dropped digit
+// and whether any later dropped digit is non-zero.
+struct Scaled {
+  std::string digits;
+  int firstDropped = 0;
+  bool restNonZero = false;
+};
+
+Scaled scaleDigits(const Decimal& d, int scale) {
+  std::string t = d.negative() ? d.text.substr(1) : d.text;
+  const auto dot = t.find('.');
+  std::string ip = dot == std::string::npos ? t : t.substr(0, dot);
+  std::string fp = dot == std::string::npos ? std::string() : t.substr(dot + 1);
+  Scaled s;
+  if (static_cast<int>(fp.size()) <= scale) {
+    fp.append(static_cast<std::size_t>(scale) - fp.size(), '0');
+  } else {
+    s.firstDropped = fp[static_cast<std::size_t>(scale)] - '0';
+    s.restNonZero = fp.find_first_not_of('0', static_cast<std::size_t>(scale) + 1) != std::string::npos;
+    fp.resize(static_cast<std::size_t>(scale));
+  }
+  s.digits = ip + fp;
+  return s;
+}
+
+bool digitsToInt64(const std::string& digits, bool negative, bool roundUp, std::int64_t& out) {
+  // Accumulate as a negative number so that INT64_MIN fits.
+  std::int64_t acc = 0;
+  const std::int64_t lim = std::numeric_limits<std::int64_t>::min();
+  for (char c : digits) {
+    const int dgt = c - '0';
+    if (acc < lim / 10) return false;
+    acc *= 10;
+    if (acc < lim + dgt) return false;
+    acc -= dgt;
+  }
+  if (roundUp) {
+    if (acc == lim) return false;
+    acc -= 1;
+  }
+  if (!negative) {
+    if (acc == lim) return false;
+    acc = -acc;
+  }
+  out = acc;
+  return true;
+}
+
+}  // namespace
+
+bool Decimal::toScaledInt64(int targetScale, std::int64_t& out) const {
+  if (text.empty() || targetScale < 0) return false;
+  const Scaled s = scaleDigits(*this, targetScale);
+  return digitsToInt64(s.digits, negative(), s.firstDropped >= 5, out);
+}
+
+bool Decimal::toInt64HalfEven(std::int64_t& out) const {
+  if (text.empty()) return false;
+  const Scaled s = scaleDigits(*this, 0);
+  bool up = s.firstDropped > 5 || (s.firstDropped == 5 && s.restNonZero);
+  if (s.firstDropped == 5 && !s.restNonZero) up = ((s.digits.back() - '0') % 2) == 1;
+  return digitsToInt64(s.digits, negative(), up, out);
+}
+
+double Decimal::toDouble() const { return std::strtod(text.c_str(), nullptr); }
+
+const std::string& Value::asBytes() const {
+  if (const auto* t = std::get_if<halvoris::Text>(&v_)) return t->bytes;
+  return std::get<halvoris::Bytes>(v_).bytes;
+}
+
+}  // namespace halvoris
