@@ -77,20 +77,45 @@ std::string formatWithPattern(std::string_view p, const DateTime& v) {
       i = e == std::string_view::npos ? p.size() : e + 1;
       continue;
     }
-    if (c == '/') { out += formats().dateSeparator; ++i; continue; }
-    if (c == ':') { out += formats().timeSeparator; ++i; continue; }
+    if (c == '/') {
+      out += formats().dateSeparator;
+      ++i;
+      continue;
+    }
+    if (c == ':') {
+      out += formats().timeSeparator;
+      ++i;
+      continue;
+    }
     std::size_t n = run(lc);
     switch (lc) {
-      case 'y': out += n <= 2 ? pad(y % 100, 2) : pad(y, 4); break;
-      case 'd': out += n >= 2 ? pad(d, 2) : std::to_string(d); break;
-      case 'h': out += n >= 2 ? pad(h, 2) : std::to_string(h); afterHour = true; break;
-      case 'm':
-        if (afterHour) { out += n >= 2 ? pad(mi, 2) : std::to_string(mi); afterHour = false; }
-        else out += n >= 2 ? pad(mo, 2) : std::to_string(mo);
+      case 'y':
+        out += n <= 2 ? pad(y % 100, 2) : pad(y, 4);
         break;
-      case 's': out += n >= 2 ? pad(s, 2) : std::to_string(s); break;
-      case 'z': out += n >= 3 ? pad(z, 3) : std::to_string(z); break;
-      default: out += c; n = 1; break;
+      case 'd':
+        out += n >= 2 ? pad(d, 2) : std::to_string(d);
+        break;
+      case 'h':
+        out += n >= 2 ? pad(h, 2) : std::to_string(h);
+        afterHour = true;
+        break;
+      case 'm':
+        if (afterHour) {
+          out += n >= 2 ? pad(mi, 2) : std::to_string(mi);
+          afterHour = false;
+        } else
+          out += n >= 2 ? pad(mo, 2) : std::to_string(mo);
+        break;
+      case 's':
+        out += n >= 2 ? pad(s, 2) : std::to_string(s);
+        break;
+      case 'z':
+        out += n >= 3 ? pad(z, 3) : std::to_string(z);
+        break;
+      default:
+        out += c;
+        n = 1;
+        break;
     }
     i += n;
   }

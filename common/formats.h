@@ -28,9 +28,9 @@ void ApplyLocaleFormats();
 // separator), ':' (time separator), 'quoted text'. "mm" after an hour means minutes; months otherwise.
 std::string formatWithPattern(std::string_view pattern, const DateTime& value);
 
-std::string formatDate(Date d);              // short date format
-std::string formatLongDate(Date d);          // long date format
-std::string formatTime(Time t);              // long time format
+std::string formatDate(Date d);                  // short date format
+std::string formatLongDate(Date d);              // long date format
+std::string formatTime(Time t);                  // long time format
 std::string formatDateTime(const DateTime& dt);  // short date, blank, long time; time left out at midnight
 
 // Reads text back with the short date format's order and separator, and the time separator;

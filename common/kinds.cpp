@@ -121,31 +121,42 @@ constexpr std::string_view DevKeyFields[] = {
 };
 
 constexpr std::string_view PropTables[] = {
-    "tbWYCorpBasicInfo",   "tbWYBadRecord",           "tbWYGoodRecord",         "tbWYProjects", "tbWYManagementStaff",
-    "tbWYEmployeeRole",    "tbWYMainManagementStaff", "TbCorpManageSystemInfo", "tbWYPicture",  "TBSENDFILE",
+    "tbWYCorpBasicInfo", "tbWYBadRecord",           "tbWYGoodRecord",         "tbWYProjects", "tbWYManagementStaff",
+    "tbWYEmployeeRole",  "tbWYMainManagementStaff", "TbCorpManageSystemInfo", "tbWYPicture",  "TBSENDFILE",
 };
 constexpr std::string_view PropKeyFields[] = {
     "", "BADRECORDNUM", "GOODRECORDNUM", "PROJECTSEQ", "STAFFSEQ", "", "", "MANAGESYSTEMNUM", "CORPPICNUM",
 };
 
 constexpr std::string_view ApprTables[] = {
-    "tbPGCorpInfo",          "tbPGPicture",       "tbPGBadRecord",       "tbPGGoodRecord",   "tbPGProjects",
-    "tbPGPrjAssMethods",     "tbPREmployeeBasicInfo", "tbPRBadRecord",   "tbPRGoodRecord",   "tbPRResearchAbility",
-    "tbPREmployeeRole",      "tbPGAssessorsOfProject", "TBSENDFILE",
+    "tbPGCorpInfo",   "tbPGPicture",         "tbPGBadRecord",         "tbPGGoodRecord",
+    "tbPGProjects",   "tbPGPrjAssMethods",   "tbPREmployeeBasicInfo", "tbPRBadRecord",
+    "tbPRGoodRecord", "tbPRResearchAbility", "tbPREmployeeRole",      "tbPGAssessorsOfProject",
+    "TBSENDFILE",
 };
 constexpr std::string_view ApprKeyFields[] = {
-    "", "CORPPICNUM", "BADRECORDNUM", "GOODRECORDNUM", "PROJECTSEQ", "", "EMPLOYEESEQ", "BADRECORDSEQ",
-    "GOODRECORDSEQ", "ABILITYSEQ", "", "PEPNUM",
+    "", "CORPPICNUM",  "BADRECORDNUM", "GOODRECORDNUM", "PROJECTSEQ",
+    "", "EMPLOYEESEQ", "BADRECORDSEQ", "GOODRECORDSEQ", "ABILITYSEQ",
+    "", "PEPNUM",
 };
 
 constexpr std::string_view BrokTables[] = {
-    "TBCORPINFO",         "TBBADRECORD",        "TBGOODRECORD",      "TBEMPLOYEEBASICINFO",
-    "TBBROKERBADRECORD",  "TBBROKERGOODRECORD", "TBEMPLOYEEROLE",    "TBFURTHEREDUCATION",
-    "TBRESEARCHABILITY",  "TBPICTURE",          "TBEMPLOYEEPICTURE", "TBSENDFILE",
+    "TBCORPINFO",        "TBBADRECORD",        "TBGOODRECORD",      "TBEMPLOYEEBASICINFO",
+    "TBBROKERBADRECORD", "TBBROKERGOODRECORD", "TBEMPLOYEEROLE",    "TBFURTHEREDUCATION",
+    "TBRESEARCHABILITY", "TBPICTURE",          "TBEMPLOYEEPICTURE", "TBSENDFILE",
 };
 constexpr std::string_view BrokKeyFields[] = {
-    "", "BADRECORDNUM", "GOODRECORDNUM", "EMPLOYEESEQ", "BADRECORDSEQ", "GOODRECORDSEQ", "", "EDUCATIONSEQ",
-    "ABILITYSEQ", "CORPPICNUM", "",
+    "",
+    "BADRECORDNUM",
+    "GOODRECORDNUM",
+    "EMPLOYEESEQ",
+    "BADRECORDSEQ",
+    "GOODRECORDSEQ",
+    "",
+    "EDUCATIONSEQ",
+    "ABILITYSEQ",
+    "CORPPICNUM",
+    "",
 };
 
 constexpr std::string_view DemolTables[] = {
@@ -180,21 +191,31 @@ std::string_view SystemMutexNames(Kind kind) { return kSystemMutexNames[index(ki
 
 std::span<const std::string_view> catalogueTables(Kind kind) {
   switch (kind.number()) {
-    case 1: return DevTables;
-    case 2: return PropTables;
-    case 3: return ApprTables;
-    case 4: return BrokTables;
-    default: return DemolTables;
+    case 1:
+      return DevTables;
+    case 2:
+      return PropTables;
+    case 3:
+      return ApprTables;
+    case 4:
+      return BrokTables;
+    default:
+      return DemolTables;
   }
 }
 
 std::span<const std::string_view> catalogueKeyFields(Kind kind) {
   switch (kind.number()) {
-    case 1: return DevKeyFields;
-    case 2: return PropKeyFields;
-    case 3: return ApprKeyFields;
-    case 4: return BrokKeyFields;
-    default: return DemolKeyFields;
+    case 1:
+      return DevKeyFields;
+    case 2:
+      return PropKeyFields;
+    case 3:
+      return ApprKeyFields;
+    case 4:
+      return BrokKeyFields;
+    default:
+      return DemolKeyFields;
   }
 }
 

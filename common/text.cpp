@@ -53,6 +53,21 @@ std::string utf16leToCp936(std::string_view u) {
     w[i] = static_cast<wchar_t>(static_cast<unsigned char>(u[2 * i]) | (static_cast<unsigned char>(u[2 * i + 1]) << 8));
   return fromWide(w, 936);
 }
+std::string utf16leToUtf8(std::string_view u) {
+  std::wstring w(u.size() / 2, L'\0');
+  for (std::size_t i = 0; i < w.size(); ++i)
+    w[i] = static_cast<wchar_t>(static_cast<unsigned char>(u[2 * i]) | (static_cast<unsigned char>(u[2 * i + 1]) << 8));
+  return fromWide(w, CP_UTF8);
+}
+std::string utf8ToUtf16le(std::string_view u) {
+  const std::wstring w = toWide(u, CP_UTF8);
+  std::string out;
+  for (wchar_t c : w) {
+    out += static_cast<char>(c & 0xFF);
+    out += static_cast<char>((c >> 8) & 0xFF);
+  }
+  return out;
+}
 
 #else
 
@@ -109,6 +124,8 @@ std::string utf8ToCp936(std::string_view utf8) {
 std::string cp936ToUtf8(std::string_view cp936) { return convert(cp936, "CP936", "UTF-8", "\xEF\xBF\xBD", 1); }
 
 std::string utf16leToCp936(std::string_view u) { return convert(u, "UTF-16LE", "CP936", "?", 2); }
+std::string utf16leToUtf8(std::string_view u) { return convert(u, "UTF-16LE", "UTF-8", "\xEF\xBF\xBD", 2); }
+std::string utf8ToUtf16le(std::string_view u) { return convert(u, "UTF-8", "UTF-16LE", std::string_view("?\0", 2), 1); }
 
 #endif
 

@@ -19,6 +19,8 @@ std::string asciiUpper(std::string_view s);
 std::string utf8ToCp936(std::string_view utf8);
 std::string cp936ToUtf8(std::string_view cp936);
 std::string utf16leToCp936(std::string_view utf16le);
+std::string utf16leToUtf8(std::string_view utf16le);
+std::string utf8ToUtf16le(std::string_view utf8);
 
 // Length in bytes of the code-page-936 form of a UTF-8 text.
 std::size_t cp936Length(std::string_view utf8);

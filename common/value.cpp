@@ -37,8 +37,8 @@ void civilFromDays(std::int64_t z, int& year, int& month, int& day) {
 
 Date Date::fromYmd(int year, int month, int day) {
   // day number 719163 is 1970-01-01 (day 1 = 0001-01-01)
-  return Date{static_cast<std::int32_t>(
-      daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) + kDaysTo1970)};
+  return Date{static_cast<std::int32_t>(daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) +
+                                        kDaysTo1970)};
 }
 
 void Date::toYmd(int& year, int& month, int& day) const {

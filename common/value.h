@@ -97,8 +97,8 @@ class Value {
   friend bool operator==(const Value&, const Value&) = default;
 
  private:
-  std::variant<std::monostate, bool, std::int64_t, double, halvoris::Decimal, halvoris::Date,
-               halvoris::Time, halvoris::DateTime, halvoris::Text, halvoris::Bytes>
+  std::variant<std::monostate, bool, std::int64_t, double, halvoris::Decimal, halvoris::Date, halvoris::Time,
+               halvoris::DateTime, halvoris::Text, halvoris::Bytes>
       v_;
 };
 

@@ -1,0 +1,130 @@
+#include "common/settings.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "common/registry.h"
+#include "common/text.h"
+
+namespace halvoris {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Each test gets its own registry file through HALVORIS_REGISTRY.
+class Settings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("halvoris-reg-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    file_ = (dir_ / "registry.reg").string();
+    ::setenv("HALVORIS_REGISTRY", file_.c_str(), 1);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  void write(const std::string& bytes) { std::ofstream(file_, std::ios::binary) << bytes; }
+  std::string read() const {
+    std::ifstream in(file_, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  bool keyExists(std::initializer_list<const char*> path) {
+    RegistryAccessor reg;
+    for (const char* k : path)
+      if (!reg.openKey(k, false)) return false;
+    return true;
+  }
+
+  fs::path dir_;
+  std::string file_;
+};
+
+TEST_F(Settings, NoFamilyKeyLeavesAnEmptyOneBehind) {
+  EXPECT_FALSE(SystemKeyExists("Tamsik"));
+  EXPECT_TRUE(keyExists({"SOFTWARE", "MORV"}));
+  EXPECT_FALSE(keyExists({"SOFTWARE", "MORV", "Tamsik"}));
+}
+
+TEST_F(Settings, ReadingAMissingEditionCreatesItsKey) {
+  write(
+      "Windows Registry Editor Version "
+      "5.00\r\n\r\n[HKEY_CURRENT_USER\\SOFTWARE\\MORV\\Tamsik]\r\n\"DBLocPath\"=\"a\"\r\n");
+  EXPECT_EQ(ReadSystemSetting("DBLocPath", "Varneth"), "");
+  EXPECT_TRUE(SystemKeyExists("Varneth"));
+  // the existing content survives the write-back
+  EXPECT_EQ(ReadSystemSetting("DBLocPath", "Tamsik"), "a");
+  EXPECT_NE(read().find("[HKEY_CURRENT_USER\\SOFTWARE\\MORV\\Varneth]"), std::string::npos);
+}
+
+TEST_F(Settings, ValuesByType) {
+  struct Case {
+    const char* line;
+    const char* expected;  // nullptr: the invalid-type error
+  };
+  const Case cases[] = {
+      {"\"DBLocPath\"=\"  C:\\\\data\\\\corp.gdb\t\"", "C:\\data\\corp.gdb"},
+      {"\"DBLocPath\"=\"  \\\"quoted\\\" path \"", "\"quoted\" path"},
+      {"\"DBLocPath\"=dword:00000010", nullptr},
+      {"\"DBLocPath\"=hex:", ""},
+      {"\"DBLocPath\"=hex:41,42", nullptr},
+      // expandable string "%APPDATA%\x" in UTF-16LE, returned unexpanded
+      {"\"DBLocPath\"=hex(2):25,00,41,00,50,00,50,00,44,00,41,00,54,00,41,00,25,00,5c,00,78,00,00,00", "%APPDATA%\\x"},
+      {"\"DBLocPath\"=\"\"", ""},
+      {"\"Other\"=\"x\"", ""},
+      {"\"dblocpath\"=\"lower-case name\"", "lower-case name"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    write(std::string("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\MORV\\Varneth]\r\n") +
+          c.line + "\r\n");
+    if (c.expected) {
+      EXPECT_EQ(ReadSystemSetting("DBLocPath", "Varneth"), c.expected);
+    } else {
+      try {
+        ReadSystemSetting("DBLocPath", "Varneth");
+        ADD_FAILURE() << "no error";
+      } catch (const RegistryError& e) {
+        EXPECT_STREQ(e.what(), "Invalid data type for 'DBLocPath'");
+      }
+    }
+  }
+}
+
+TEST_F(Settings, Utf16FileWithChineseValueAndContinuedHexLines) {
+  const std::string text =
+      "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\SOFTWARE\\MORV\\Brennick]\r\n"
+      "\"DBLocPath\"=\"D:\\\\物业\\\\db.gdb\"\r\n"
+      "\"AppPath\"=hex(2):44,00,3a,00,5c,00,\\\r\n  00,00\r\n";
+  write("\xFF\xFE" + utf8ToUtf16le(text));
+  EXPECT_EQ(ReadSystemSetting("DBLocPath", "Brennick"), "D:\\物业\\db.gdb");
+  EXPECT_EQ(ReadSystemSetting("AppPath", "Brennick"), "D:\\");
+  EXPECT_FALSE(SystemKeyExists("Tamsik"));
+  // a key created in a UTF-16 file is written in UTF-16 too
+  ReadSystemSetting("DBLocPath", "Solberk");
+  EXPECT_TRUE(SystemKeyExists("Solberk"));
+  EXPECT_EQ(read().substr(0, 2), "\xFF\xFE");
+}
+
+TEST_F(Settings, Regedit4AndSubkeyImpliesParents) {
+  write("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\SOFTWARE\\MORV\\Solberk\\Sub]\r\n");
+  EXPECT_TRUE(SystemKeyExists("Solberk"));
+  EXPECT_FALSE(SystemKeyExists("Sub"));
+}
+
+TEST_F(Settings, UnreadableFileGivesNothingAndCreatesNothing) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  write("REGEDIT4\r\n");
+  fs::permissions(file_, fs::perms::none);
+  EXPECT_EQ(ReadSystemSetting("DBLocPath", "Tamsik"), "");
+  EXPECT_FALSE(SystemKeyExists("Tamsik"));
+}
+
+}  // namespace
+}  // namespace halvoris
