@@ -20,3 +20,16 @@ class Dialogs {
 };
 
 }  // namespace halvoris
+
+namespace halvoris {
+
+inline constexpr std::string_view kAppTitle = "Halvoris企业版导库程序";
+
+// The text of the general error box: a full stop is added when the last character sorts after '.'.
+inline std::string errorBoxText(std::string_view message) {
+  std::string t(message);
+  if (!t.empty() && static_cast<unsigned char>(t.back()) > '.') t += '.';
+  return t;
+}
+
+}  // namespace halvoris

@@ -32,4 +32,10 @@ bool SystemKeyExists(std::string_view editionKey) {
   return reg.openKey(editionKey, false);
 }
 
+std::optional<Kind> detectInstalledEdition() {
+  for (Kind kind : allKinds())
+    if (SystemKeyExists(SystemKeys(kind))) return kind;
+  return std::nullopt;
+}
+
 }  // namespace halvoris

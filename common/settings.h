@@ -1,8 +1,11 @@
 #pragma once
 // The editions' settings under HKEY_CURRENT_USER\SOFTWARE\MORV\<edition key>.
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "common/kinds.h"
 
 namespace halvoris {
 
@@ -13,5 +16,8 @@ std::string ReadSystemSetting(std::string_view valueName, std::string_view editi
 
 // Whether the edition's key exists. Creates the family's key, never the edition's.
 bool SystemKeyExists(std::string_view editionKey);
+
+// The first kind, in kind order, whose edition has a key; none when no edition has one.
+std::optional<Kind> detectInstalledEdition();
 
 }  // namespace halvoris

@@ -1,0 +1,139 @@
+#include "app/cli_commands.h"
+
+#include <unistd.h>
+
+#include <functional>
+#include <iostream>
+
+#include "app/console_dialogs.h"
+#include "app/app_texts.h"
+#include "common/formats.h"
+#include "common/named_mutex.h"
+#include "common/settings.h"
+#include "data/connection_check.h"
+
+namespace halvoris {
+
+bool parseCliOptions(const std::string& command, const std::vector<std::string>& args, CliOptions& o,
+                     std::string& error) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto next = [&](std::string& out) {
+      if (i + 1 >= args.size()) {
+        error = "option " + a + " needs a value";
+        return false;
+      }
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--kind") {
+      if (!next(v)) return false;
+      if (v.size() != 1 || !(o.kind = Kind::fromNumber(v[0] - '0'))) {
+        error = "--kind takes 1 to 5";
+        return false;
+      }
+    } else if (a == "--db") {
+      if (!next(v)) return false;
+      o.db = v;
+    } else if (a == "--report" && command == "import") {
+      if (!next(v)) return false;
+      o.report = v;
+    } else if (a == "--yes" && command == "import") {
+      o.yes = true;
+    } else {
+      error = "unknown option '" + a + "'";
+      return false;
+    }
+  }
+  if (command == "import" && !o.report) {
+    error = "import needs --report FILE";
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+// A database path held in memory: the command line's stand-in for the window's edit.
+class PathValue : public DbPathField {
+ public:
+  std::string text() const override { return text_; }
+  void setText(const std::string& t) override { text_ = t; }
+  void setFocus() override {}
+
+ private:
+  std::string text_;
+};
+
+// What both commands do before their own work; on a refusal `exitCode` is set.
+struct Session {
+  std::optional<NamedMutex> guard;
+  std::unique_ptr<TDMData> dm;
+  std::unique_ptr<db::Statement> IBQTest;
+  PathValue path;
+  std::optional<Kind> kind;
+  int exitCode = -1;
+};
+
+void start(const CliOptions& o, Dialogs& dialogs, Session& s) {
+  s.guard.emplace(kProgramMutexName);
+  if (s.guard->alreadyExisted()) {
+    dialogs.showMessage(kAlreadyRunning, kDuplicateRunCaption, MessageIcon::Warning);
+    s.exitCode = kExitFailed;
+    return;
+  }
+  ApplyLocaleFormats();
+  try {
+    s.dm = std::make_unique<TDMData>();
+  } catch (const std::exception& e) {
+    std::cout << "Application Error: " << e.what() << std::endl;
+    s.exitCode = kExitFailed;
+    return;
+  }
+  s.IBQTest = std::make_unique<db::Statement>(s.dm->IBDatabase);
+  s.dm->BindDataComponents(*s.IBQTest);
+  s.kind = o.kind ? o.kind : detectInstalledEdition();
+  if (!s.kind) {
+    dialogs.showMessage(kChooseKind, messages::kInfo, MessageIcon::Warning);
+    s.exitCode = kExitFailed;
+    return;
+  }
+  s.path.setText(o.db ? *o.db : ReadSystemSetting("DBLocPath", SystemKeys(*s.kind)));
+}
+
+int guarded(Dialogs& dialogs, const std::function<int()>& body) {
+  try {
+    return body();
+  } catch (const std::exception& e) {
+    // What the window's general error handling would show.
+    dialogs.showMessage(errorBoxText(e.what()), kAppTitle, MessageIcon::Error);
+    return kExitFailed;
+  }
+}
+
+}  // namespace
+
+int runTestCommand(const CliOptions& o) {
+  ConsoleDialogs dialogs(std::cout, std::cin, ::isatty(STDIN_FILENO), false);
+  Session s;
+  return guarded(dialogs, [&] {
+    start(o, dialogs, s);
+    if (s.exitCode >= 0) return s.exitCode;
+    ConnectionCheck check(*s.dm, *s.IBQTest, s.path, dialogs);
+    if (!check.CheckDbPathLength()) return kExitFailed;
+    return check.ConnectDatabase(*s.kind, kModeTest) ? kExitOk : kExitFailed;
+  });
+}
+
+int runImportCommand(const CliOptions& o) {
+  ConsoleDialogs dialogs(std::cout, std::cin, ::isatty(STDIN_FILENO), o.yes);
+  Session s;
+  return guarded(dialogs, [&] {
+    start(o, dialogs, s);
+    if (s.exitCode >= 0) return s.exitCode;
+    return kExitFailed;  // the import road comes with the import engine
+  });
+}
+
+}  // namespace halvoris

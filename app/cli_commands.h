@@ -1,0 +1,30 @@
+#pragma once
+// The command line's "test" and "import" commands.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/kinds.h"
+
+namespace halvoris {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+struct CliOptions {
+  std::optional<Kind> kind;  // none: the installed edition
+  std::optional<std::string> db;
+  std::optional<std::string> report;
+  bool yes = false;
+};
+
+// False with a reason on a usage error.
+bool parseCliOptions(const std::string& command, const std::vector<std::string>& args, CliOptions& options,
+                     std::string& error);
+
+int runTestCommand(const CliOptions& options);
+int runImportCommand(const CliOptions& options);
+
+}  // namespace halvoris

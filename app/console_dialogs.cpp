@@ -1,0 +1,36 @@
+#include "app/console_dialogs.h"
+
+#include <istream>
+#include <ostream>
+#include <string>
+
+namespace halvoris {
+
+void ConsoleDialogs::print(std::string_view text, std::string_view caption) {
+  std::string t(text);
+  for (std::size_t p; (p = t.find("\r\n")) != std::string::npos;) t.replace(p, 2, "\n");
+  out_ << caption << ": " << t << std::endl;
+}
+
+void ConsoleDialogs::showMessage(std::string_view text, std::string_view caption, MessageIcon) { print(text, caption); }
+
+bool ConsoleDialogs::askYesNo(std::string_view text, std::string_view caption, MessageIcon) {
+  print(text, caption);
+  if (answerYes_) {
+    out_ << "y" << std::endl;
+    return true;
+  }
+  if (!inIsTerminal_) {
+    out_ << "n" << std::endl;
+    return false;
+  }
+  for (;;) {
+    out_ << "[y/n] " << std::flush;
+    std::string line;
+    if (!std::getline(in_, line)) return false;
+    if (line == "y" || line == "Y" || line == "yes") return true;
+    if (line == "n" || line == "N" || line == "no") return false;
+  }
+}
+
+}  // namespace halvoris

@@ -1,0 +1,62 @@
+#pragma once
+// The connection check of the main window: tidies the database path, connects, and accepts the
+// database only when its enterprise code carries the chosen kind's letter.
+
+#include <string>
+#include <string_view>
+
+#include "common/dialogs.h"
+#include "common/kinds.h"
+#include "data/unit_data.h"
+
+namespace halvoris {
+
+// The database path edit as the check sees it.
+class DbPathField {
+ public:
+  virtual ~DbPathField() = default;
+  virtual std::string text() const = 0;
+  virtual void setText(const std::string& text) = 0;
+  virtual void setFocus() = 0;
+};
+
+// The schema generation of the connected kind-1 database (1 or 2; always 1 for other kinds).
+extern int DbSchemaVersion;
+
+inline constexpr int kModeTest = 1;    // the test button
+inline constexpr int kModeImport = 2;  // before an import
+
+class ConnectionCheck {
+ public:
+  ConnectionCheck(TDMData& dm, db::Statement& IBQTest, DbPathField& DBFilename, Dialogs& dialogs)
+      : dm_(dm), IBQTest_(IBQTest), DBFilename_(DBFilename), dialogs_(dialogs) {}
+
+  // False, after its message, when the trimmed path is longer than 500 bytes in code page 936.
+  bool CheckDbPathLength();
+  static std::string StripQuotes(std::string_view text);
+  // Rewrites the path edit: quotes removed; without a colon (or, off Windows, a leading '/')
+  // the edition's "AppPath" goes in front. May throw RegistryError.
+  void NormalizeDbPath(Kind kind);
+  // mode 1 or 2; true exactly when it set DbChecked. Shows its own messages.
+  bool ConnectDatabase(Kind kind, int mode);
+
+  bool DbChecked = false;
+  std::string DbCorpCode;
+
+ private:
+  TDMData& dm_;
+  db::Statement& IBQTest_;
+  DbPathField& DBFilename_;
+  Dialogs& dialogs_;
+};
+
+namespace messages {
+inline constexpr std::string_view kInfo = "信息";
+inline constexpr std::string_view kPathTooLong = "本地数据库路径长度不能超500个字符！";
+inline constexpr std::string_view kConnected = "成功连接到数据库。";
+inline constexpr std::string_view kCannotConnectTest = "无法连接到数据库。";
+inline constexpr std::string_view kCannotConnectImport = "无法连接到数据库，不能导入数据。";
+std::string notThisKindsDatabase(Kind kind);
+}  // namespace messages
+
+}  // namespace halvoris
