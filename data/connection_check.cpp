@@ -51,7 +51,8 @@ bool ConnectionCheck::ConnectDatabase(Kind kind, int mode) {
   try {
     const SysInfoProbe probe = sysInfoProbe(kind);
     IBQTest_.close();
-    IBQTest_.open(std::string(probe.statement));
+    IBQTest_.prepare(probe.statement);
+    IBQTest_.execute();
     const std::string code = IBQTest_.text(probe.codeColumn);
     if (asciiUpper(code).find(KindLetters(kind)) == std::string::npos) throw std::runtime_error("no kind letter");
     DbSchemaVersion = 1;

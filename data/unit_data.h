@@ -5,30 +5,34 @@
 #include <string>
 
 #include "data/client/database.h"
+#include "data/client/statement.h"
 
 namespace halvoris {
 
+// The form's database components that the data module attaches.
+struct FormDataComponents {
+  std::unique_ptr<db::Statement> IBQTest;
+  std::unique_ptr<db::Statement> IBQDB;
+};
+
 class TDMData {
  public:
-  // Loads the client library; throws db::ClientLibraryMissing when it cannot be found.
+  // Loads the client library; throws db::ClientLibraryError when it cannot be found.
   TDMData();
-  ~TDMData();
+  ~TDMData();  // commits a still-active transaction and closes the connection
 
-  // The login comes from ISC_USER / ISC_PASSWORD (defaults "SYSDBA" / "quillfern").
+  // Attaches with the login of ISC_USER / ISC_PASSWORD (defaults "SYSDBA" / "quillfern").
   void open(const std::string& databaseName);
   // Disconnects when connected: an active transaction is committed first.
   void CloseDatabase();
-  bool connected() const;
+  bool connected() const { return IBDatabase.connected(); }
 
-  // The form's statements take this connection and, when they have none yet, its transaction.
-  void BindDataComponents(db::Statement& statement);
+  // Gives the form's statements this connection and its transaction; a statement that already
+  // has them is left unchanged.
+  void BindDataComponents(FormDataComponents& form);
 
-  db::ClientLibrary& client() { return *client_; }
   db::Database IBDatabase;
   db::Transaction& IBTransaction;
-
- private:
-  std::shared_ptr<db::ClientLibrary> client_;
 };
 
 }  // namespace halvoris
