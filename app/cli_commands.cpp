@@ -7,6 +7,8 @@
 
 #include "app/console_dialogs.h"
 #include "app/app_texts.h"
+#include "app/import_road.h"
+#include "common/app_dir.h"
 #include "common/formats.h"
 #include "common/named_mutex.h"
 #include "common/settings.h"
@@ -70,7 +72,7 @@ class PathValue : public DbPathField {
 struct Session {
   std::optional<NamedMutex> guard;
   std::unique_ptr<TDMData> dm;
-  std::unique_ptr<db::Statement> IBQTest;
+  FormDataComponents form;
   PathValue path;
   std::optional<Kind> kind;
   int exitCode = -1;
@@ -91,8 +93,7 @@ void start(const CliOptions& o, Dialogs& dialogs, Session& s) {
     s.exitCode = kExitFailed;
     return;
   }
-  s.IBQTest = std::make_unique<db::Statement>(s.dm->IBDatabase);
-  s.dm->BindDataComponents(*s.IBQTest);
+  s.dm->BindDataComponents(s.form);
   s.kind = o.kind ? o.kind : detectInstalledEdition();
   if (!s.kind) {
     dialogs.showMessage(kChooseKind, messages::kInfo, MessageIcon::Warning);
@@ -101,6 +102,30 @@ void start(const CliOptions& o, Dialogs& dialogs, Session& s) {
   }
   s.path.setText(o.db ? *o.db : ReadSystemSetting("DBLocPath", SystemKeys(*s.kind)));
 }
+
+// The command line has no window to lock.
+class NoFrontEnd : public ImportRoadFrontEnd {
+ public:
+  void focusReport() override {}
+  void lock() override {}
+  void unlock() override {}
+};
+
+// A progress line per table on standard error, when that is a terminal.
+class StderrProgress : public ImportProgress {
+ public:
+  explicit StderrProgress(bool show) : show_(show) {}
+  void setMax(int max) override { max_ = max; }
+  void setPosition(int position) override { position_ = position; }
+  int position() const override { return position_; }
+  void copying(int entry, int entries, std::string_view table) override {
+    if (show_) std::cerr << "[" << entry << "/" << entries << "] " << table << std::endl;
+  }
+
+ private:
+  bool show_;
+  int max_ = 100, position_ = 1;
+};
 
 int guarded(Dialogs& dialogs, const std::function<int()>& body) {
   try {
@@ -120,7 +145,7 @@ int runTestCommand(const CliOptions& o) {
   return guarded(dialogs, [&] {
     start(o, dialogs, s);
     if (s.exitCode >= 0) return s.exitCode;
-    ConnectionCheck check(*s.dm, *s.IBQTest, s.path, dialogs);
+    ConnectionCheck check(*s.dm, *s.form.IBQTest, s.path, dialogs);
     if (!check.CheckDbPathLength()) return kExitFailed;
     return check.ConnectDatabase(*s.kind, kModeTest) ? kExitOk : kExitFailed;
   });
@@ -132,7 +157,18 @@ int runImportCommand(const CliOptions& o) {
   return guarded(dialogs, [&] {
     start(o, dialogs, s);
     if (s.exitCode >= 0) return s.exitCode;
-    return kExitFailed;  // the import road comes with the import engine
+    ConnectionCheck check(*s.dm, *s.form.IBQTest, s.path, dialogs);
+    std::optional<tablefile::TableFile> CDS_Dat;
+    StderrProgress progress(::isatty(STDERR_FILENO));
+    ImportRun run{{s.dm->IBDatabase, *s.form.IBQTest, *s.form.IBQDB, CDS_Dat},
+                  s.dm->IBTransaction,
+                  dialogs,
+                  progress,
+                  executableDir(),
+                  {}};
+    NoFrontEnd frontEnd;
+    const RoadOutcome outcome = runImportRoad(*s.kind, *o.report, check, run, dialogs, frontEnd);
+    return outcome == RoadOutcome::Imported ? kExitOk : kExitFailed;
   });
 }
 

@@ -1,0 +1,68 @@
+#include "app/import_road.h"
+
+#include "app/app_texts.h"
+#include "common/named_mutex.h"
+
+namespace halvoris {
+
+std::string messages::editionRunning(Kind kind) {
+  return "Halvoris(" + std::string(KindCaptions(kind)) + "版)已在运行，请退出后再尝试导入数据。";
+}
+
+std::string messages::wrongReport(Kind kind) {
+  return "所选择的数据文件不是Halvoris(" + std::string(KindCaptions(kind)) + "版)的上报文件，请重新选择。";
+}
+
+bool editionRunning(Kind kind, Dialogs& dialogs) {
+  NamedMutex edition(SystemMutexNames(kind));
+  const bool running = edition.alreadyExisted();
+  if (running) dialogs.showMessage(messages::editionRunning(kind), kDuplicateRunCaption, MessageIcon::Warning);
+  edition.release();
+  edition.close();
+  return running;
+}
+
+bool reportNameFits(Kind kind, std::string_view fileName) {
+#ifdef _WIN32
+  const std::size_t sep = fileName.find_last_of("\\:");
+#else
+  const std::size_t sep = fileName.find_last_of("\\:/");
+#endif
+  const std::string_view name = sep == std::string_view::npos ? fileName : fileName.substr(sep + 1);
+  if (name.empty()) return false;
+  char first = name[0];
+  if (first >= 'a' && first <= 'z') first = static_cast<char>(first - 'a' + 'A');
+  return std::string_view(&first, 1) == KindLetters(kind) || (kind == Kind::Dev && first == 'A');
+}
+
+namespace {
+// Every way out after the lock returns the front end to idle.
+struct Unlock {
+  ImportRoadFrontEnd& f;
+  ~Unlock() { f.unlock(); }
+};
+}  // namespace
+
+RoadOutcome runImportRoad(Kind kind, const std::string& reportFileName, ConnectionCheck& check, ImportRun& run,
+                          Dialogs& dialogs, ImportRoadFrontEnd& frontEnd) {
+  if (editionRunning(kind, dialogs)) return RoadOutcome::EditionRunning;
+
+  check.DbChecked = false;
+  if (check.CheckDbPathLength()) check.ConnectDatabase(kind, kModeImport);
+  if (!check.DbChecked) return RoadOutcome::NotConnected;
+
+  if (!reportNameFits(kind, reportFileName)) {
+    dialogs.showMessage(messages::wrongReport(kind), messages::kInfo, MessageIcon::Warning);
+    frontEnd.focusReport();
+    return RoadOutcome::WrongReport;
+  }
+
+  frontEnd.lock();
+  Unlock unlock{frontEnd};
+  if (!dialogs.askYesNo(messages::kConfirm, messages::kConfirmCaption, MessageIcon::Warning))
+    return RoadOutcome::Declined;
+  return run.RunImport(kind, reportFileName, check.DbCorpCode, DbSchemaVersion) ? RoadOutcome::Imported
+                                                                                 : RoadOutcome::ImportFailed;
+}
+
+}  // namespace halvoris

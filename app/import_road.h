@@ -1,0 +1,46 @@
+#pragma once
+// The road of an import as the import button walks it: the edition must not run, the database
+// must pass the connection check, the report's name must fit the kind, and the user must agree.
+// The window and the command line walk the same road.
+
+#include <string>
+#include <string_view>
+
+#include "common/dialogs.h"
+#include "common/kinds.h"
+#include "data/connection_check.h"
+#include "import/import_run.h"
+
+namespace halvoris {
+
+// What the road needs of its front end.
+class ImportRoadFrontEnd {
+ public:
+  virtual ~ImportRoadFrontEnd() = default;
+  virtual void focusReport() = 0;
+  // Busy: hourglass, the progress bar shown empty, the inputs locked. Idle: the reverse.
+  virtual void lock() = 0;
+  virtual void unlock() = 0;
+};
+
+// Step 1: true (after its message) when the kind's edition runs.
+bool editionRunning(Kind kind, Dialogs& dialogs);
+
+// The report's file name fits the kind: the first character of the part after the last '\' or
+// ':' (and, off Windows, '/'), upper-cased, is the kind's letter, or "A" for kind 1.
+bool reportNameFits(Kind kind, std::string_view fileName);
+
+enum class RoadOutcome { EditionRunning, NotConnected, WrongReport, Declined, ImportFailed, Imported };
+
+namespace messages {
+std::string editionRunning(Kind kind);
+std::string wrongReport(Kind kind);
+inline constexpr std::string_view kConfirmCaption = "警告";
+inline constexpr std::string_view kConfirm =
+    "注意：导入上报数据必须在系统数据库为空时进行。\r\n数据库中有数据时会删除已有数据。是否导入？";
+}  // namespace messages
+
+RoadOutcome runImportRoad(Kind kind, const std::string& reportFileName, ConnectionCheck& check, ImportRun& run,
+                          Dialogs& dialogs, ImportRoadFrontEnd& frontEnd);
+
+}  // namespace halvoris
