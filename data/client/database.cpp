@@ -1,0 +1,168 @@
+#include "data/client/database.h"
+
+#include <algorithm>
+
+#include "data/client/statement.h"
+#include "data/client/status.h"
+
+namespace halvoris::db {
+
+// ---- Transaction
+
+Transaction::Transaction(Database& db) : db_(&db) { db_->add(this); }
+
+Transaction::~Transaction() {
+  if (!db_) return;
+  if (active()) {
+    ISC_STATUS_ARRAY st;
+    lib().isc_rollback_transaction(st, &handle_);
+    handle_ = 0;
+  }
+  db_->remove(this);
+}
+
+const ClientLibrary& Transaction::lib() const { return db_->library(); }
+
+void Transaction::requireActive(const char* what) const {
+  if (!db_) throw DatabaseError("the transaction's database no longer exists", 0, 0, "");
+  if (!active()) throw DatabaseError(std::string("cannot ") + what + ": the transaction is not active", 0, 0, "");
+}
+
+void Transaction::start() {
+  if (!db_) throw DatabaseError("the transaction's database no longer exists", 0, 0, "");
+  db_->requireConnected();
+  if (active()) return;
+  // The transaction's whole parameter block: read committed, record version, no wait.
+  static const char kTpb[] = {isc_tpb_version3, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_nowait};
+  ISC_STATUS_ARRAY st;
+  lib().isc_start_transaction(st, &handle_, 1, db_->handle(), static_cast<int>(sizeof kTpb), kTpb);
+  check(lib(), st);
+}
+
+void Transaction::commitRetaining() {
+  requireActive("commit");
+  ISC_STATUS_ARRAY st;
+  lib().isc_commit_retaining(st, &handle_);
+  check(lib(), st);
+}
+
+void Transaction::rollbackRetaining() {
+  requireActive("roll back");
+  ISC_STATUS_ARRAY st;
+  lib().isc_rollback_retaining(st, &handle_);
+  check(lib(), st);
+}
+
+void Transaction::commit() {
+  requireActive("commit");
+  db_->closeCursorsOf(this);
+  ISC_STATUS_ARRAY st;
+  lib().isc_commit_transaction(st, &handle_);
+  check(lib(), st);
+  handle_ = 0;
+}
+
+void Transaction::rollback() {
+  requireActive("roll back");
+  db_->closeCursorsOf(this);
+  ISC_STATUS_ARRAY st;
+  lib().isc_rollback_transaction(st, &handle_);
+  check(lib(), st);
+  handle_ = 0;
+}
+
+// ---- Database
+
+Database::Database() : Database(ClientLibrary::shared()) {}
+
+Database::Database(std::shared_ptr<ClientLibrary> library)
+    : lib_(std::move(library)), defaultTransaction_(std::make_unique<Transaction>(*this)) {}
+
+Database::~Database() {
+  try {
+    close();
+  } catch (...) {
+    // A destructor reports nothing; the handle is given up either way.
+  }
+  for (Statement* s : statements_) s->db_ = nullptr;
+  for (Transaction* t : transactions_) t->db_ = nullptr;
+}
+
+void Database::remove(Transaction* t) { std::erase(transactions_, t); }
+void Database::remove(Statement* s) { std::erase(statements_, s); }
+
+void Database::closeCursorsOf(Transaction* t) {
+  for (Statement* s : statements_)
+    if (s->tr_ == t) s->closeCursor();
+}
+
+void Database::requireConnected() const {
+  if (!connected()) throw DatabaseError("the database is not connected", 0, 0, "08003");
+}
+
+void Database::open(const std::string& path, const std::string& user, const std::string& password) {
+  close();
+  if (user.size() > 255 || password.size() > 255)
+    throw DatabaseError("the user name or the password is longer than 255 bytes", 0, 0, "28000");
+  if (path.size() > 32767) throw DatabaseError("the database path is too long", 0, 0, "08001");
+  // The whole parameter block: the user name and the password, nothing else.
+  std::string dpb;
+  dpb += static_cast<char>(isc_dpb_version1);
+  dpb += static_cast<char>(isc_dpb_user_name);
+  dpb += static_cast<char>(user.size());
+  dpb += user;
+  dpb += static_cast<char>(isc_dpb_password);
+  dpb += static_cast<char>(password.size());
+  dpb += password;
+
+  ISC_STATUS_ARRAY st;
+  isc_db_handle h = 0;
+  lib_->isc_attach_database(st, static_cast<short>(path.size()), path.data(), &h, static_cast<short>(dpb.size()),
+                            dpb.data());
+  check(*lib_, st);
+  handle_ = h;
+  path_ = path;
+  try {
+    readDialect();
+  } catch (...) {
+    close();
+    throw;
+  }
+}
+
+void Database::readDialect() {
+  static const ISC_SCHAR kItems[] = {isc_info_db_sql_dialect, isc_info_end};
+  ISC_SCHAR buf[32] = {};
+  ISC_STATUS_ARRAY st;
+  lib_->isc_database_info(st, &handle_, sizeof kItems, kItems, sizeof buf, buf);
+  check(*lib_, st);
+  // Servers that do not know the item predate dialects: dialect 1.
+  databaseDialect_ = 1;
+  if (buf[0] == isc_info_db_sql_dialect) {
+    const auto len = static_cast<short>(lib_->isc_vax_integer(buf + 1, 2));
+    databaseDialect_ = static_cast<int>(lib_->isc_vax_integer(buf + 3, len));
+  }
+  dialect_ = std::min(3, databaseDialect_);
+}
+
+void Database::close() {
+  if (!connected()) return;
+  for (Transaction* t : transactions_) {
+    if (!t->active()) continue;
+    closeCursorsOf(t);
+    ISC_STATUS_ARRAY st;
+    if (lib_->isc_commit_transaction(st, &t->handle_) != 0) {
+      // The work cannot be kept: undo it, and report nothing.
+      lib_->isc_rollback_transaction(st, &t->handle_);
+    }
+    t->handle_ = 0;
+  }
+  for (Statement* s : statements_) s->releaseHandle();
+  ISC_STATUS_ARRAY st;
+  lib_->isc_detach_database(st, &handle_);
+  handle_ = 0;
+  path_.clear();
+  check(*lib_, st);
+}
+
+}  // namespace halvoris::db

@@ -1,0 +1,34 @@
+#pragma once
+// The one exception type of the database client layer. Every failed client call goes through
+// checkStatus(), which keeps the engine's codes and builds the text with the client's own
+// formatter; the layer's own conversion checks raise the same type with the engine's codes.
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace halvoris::db {
+
+class DatabaseError : public std::runtime_error {
+ public:
+  DatabaseError(std::string message, long sqlCode, long engineCode, std::string sqlState,
+                std::vector<long> engineCodes = {});
+
+  // SQLCODE as isc_sqlcode computes it (0 when the error did not come from the engine).
+  long sqlCode() const { return sqlCode_; }
+  // The primary engine (gds) code: the first code of the status vector.
+  long engineCode() const { return engineCode_; }
+  // Every engine code of the status vector, in order.
+  const std::vector<long>& engineCodes() const { return engineCodes_; }
+  bool hasEngineCode(long code) const;
+  // Five characters, or empty when the client library gives none.
+  const std::string& sqlState() const { return sqlState_; }
+
+ private:
+  long sqlCode_;
+  long engineCode_;
+  std::string sqlState_;
+  std::vector<long> engineCodes_;
+};
+
+}  // namespace halvoris::db

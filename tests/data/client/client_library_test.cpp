@@ -1,0 +1,85 @@
+#include "data/client/client_library.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "data/client/bind.h"
+#include "data/client/database.h"
+#include "data/client/login.h"
+
+namespace halvoris::db {
+namespace {
+
+constexpr const char* kMissingText =
+    "InterBase library gds32.dll not found in the path. Please install InterBase to use this functionality";
+
+TEST(ClientLibrary, MissingLibraryGivesTheProgramsText) {
+  try {
+    ClientLibrary lib({"/nonexistent/libfbclient.so.2", "/nonexistent/libfbclient.so"});
+    FAIL() << "loaded " << lib.loadedName();
+  } catch (const ClientLibraryError& e) {
+    EXPECT_STREQ(e.what(), kMissingText);
+  }
+}
+
+TEST(ClientLibrary, EnvironmentForcesTheLibraryName) {
+  setenv("HALVORIS_FBCLIENT", "/nonexistent/forced.so", 1);
+  EXPECT_EQ(ClientLibrary::defaultCandidates(), std::vector<std::string>{"/nonexistent/forced.so"});
+  try {
+    ClientLibrary lib(ClientLibrary::defaultCandidates());
+    FAIL() << "loaded " << lib.loadedName();
+  } catch (const DatabaseError& e) {
+    EXPECT_STREQ(e.what(), kMissingText);
+  }
+  unsetenv("HALVORIS_FBCLIENT");
+  EXPECT_EQ(ClientLibrary::defaultCandidates(), (std::vector<std::string>{"libfbclient.so.2", "libfbclient.so"}));
+}
+
+TEST(ClientLibrary, FallsBackToTheNextName) {
+  ClientLibrary lib({"/nonexistent/libfbclient.so.2", "libfbclient.so.2"});
+  EXPECT_EQ(lib.loadedName(), "libfbclient.so.2");
+  EXPECT_NE(lib.fb_interpret, nullptr);
+}
+
+// Dates are converted by arithmetic on the hot path; the library's own encoder is the reference.
+TEST(ClientLibrary, DateArithmeticMatchesTheLibrary) {
+  auto lib = ClientLibrary::shared();
+  const int days[][3] = {{1858, 11, 17}, {1, 1, 1}, {1899, 12, 30}, {1970, 1, 1}, {2024, 2, 29}, {9999, 12, 31}};
+  for (const auto& d : days) {
+    std::tm tm{};
+    tm.tm_year = d[0] - 1900;
+    tm.tm_mon = d[1] - 1;
+    tm.tm_mday = d[2];
+    ISC_DATE encoded = 0;
+    lib->isc_encode_sql_date(&tm, &encoded);
+    EXPECT_EQ(toIscDate(Date::fromYmd(d[0], d[1], d[2])), encoded) << d[0] << "-" << d[1] << "-" << d[2];
+    std::tm back{};
+    lib->isc_decode_sql_date(&encoded, &back);
+    int y, m, dd;
+    fromIscDate(encoded).toYmd(y, m, dd);
+    EXPECT_EQ(y, back.tm_year + 1900);
+    EXPECT_EQ(m, back.tm_mon + 1);
+    EXPECT_EQ(dd, back.tm_mday);
+  }
+}
+
+TEST(DbLogin, EnvironmentAndDefaults) {
+  unsetenv("ISC_USER");
+  unsetenv("ISC_PASSWORD");
+  DbLogin l = dbLoginFromEnvironment();
+  EXPECT_EQ(l.user, "SYSDBA");
+  EXPECT_EQ(l.password, "quillfern");
+  setenv("ISC_USER", "BOB", 1);
+  setenv("ISC_PASSWORD", "pw", 1);
+  l = dbLoginFromEnvironment();
+  EXPECT_EQ(l.user, "BOB");
+  EXPECT_EQ(l.password, "pw");
+  setenv("ISC_USER", "", 1);
+  EXPECT_EQ(dbLoginFromEnvironment().user, "SYSDBA");
+  unsetenv("ISC_USER");
+  unsetenv("ISC_PASSWORD");
+}
+
+}  // namespace
+}  // namespace halvoris::db
