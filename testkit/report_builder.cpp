@@ -16,7 +16,8 @@ namespace {
 
 std::uint32_t get(const std::string& b, std::size_t at, int bytes) {
   std::uint32_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b.at(at + static_cast<std::size_t>(i)));
+  for (int i = bytes - 1; i >= 0; --i)
+    v = (v << 8) | static_cast<unsigned char>(b.at(at + static_cast<std::size_t>(i)));
   return v;
 }
 
@@ -185,7 +186,8 @@ void writeBytes(const std::string& path, const std::string& bytes) {
 std::string cutShort(const std::string& zip, std::size_t keep) { return zip.substr(0, keep); }
 
 std::string withBadCrc(std::string zip, int entry) {
-  patchBoth(zip, entry, 16, 14, 4, [](std::uint32_t v, std::uint32_t) { return v ^ 1u; }, 0);
+  patchBoth(
+      zip, entry, 16, 14, 4, [](std::uint32_t v, std::uint32_t) { return v ^ 1u; }, 0);
   return zip;
 }
 
@@ -196,25 +198,31 @@ std::string withFlippedDataByte(std::string zip, int entry, std::size_t at) {
 }
 
 std::string withEncryptedFlag(std::string zip, int entry) {
-  patchBoth(zip, entry, 8, 6, 2, [](std::uint32_t v, std::uint32_t) { return v | 1u; }, 0);
+  patchBoth(
+      zip, entry, 8, 6, 2, [](std::uint32_t v, std::uint32_t) { return v | 1u; }, 0);
   return zip;
 }
 
 std::string withMethod(std::string zip, int entry, std::uint16_t method) {
-  patchBoth(zip, entry, 10, 8, 2, [](std::uint32_t, std::uint32_t m) { return m; }, method);
+  patchBoth(
+      zip, entry, 10, 8, 2, [](std::uint32_t, std::uint32_t m) { return m; }, method);
   return zip;
 }
 
 std::string withStatedSize(std::string zip, int entry, std::uint32_t size) {
-  patchBoth(zip, entry, 24, 22, 4, [](std::uint32_t, std::uint32_t s) { return s; }, size);
+  patchBoth(
+      zip, entry, 24, 22, 4, [](std::uint32_t, std::uint32_t s) { return s; }, size);
   return zip;
 }
 
 std::string withDataRunningOn(std::string zip, int entry, std::uint32_t extra) {
   const Layout::Record r = recordOf(layoutOf(zip), entry);
   const bool stored = get(zip, r.central + 10, 2) == 0;
-  patchBoth(zip, entry, 20, 18, 4, [](std::uint32_t v, std::uint32_t x) { return v + x; }, extra);
-  if (stored) patchBoth(zip, entry, 24, 22, 4, [](std::uint32_t v, std::uint32_t x) { return v + x; }, extra);
+  patchBoth(
+      zip, entry, 20, 18, 4, [](std::uint32_t v, std::uint32_t x) { return v + x; }, extra);
+  if (stored)
+    patchBoth(
+        zip, entry, 24, 22, 4, [](std::uint32_t v, std::uint32_t x) { return v + x; }, extra);
   return zip;
 }
 

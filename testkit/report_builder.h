@@ -25,9 +25,9 @@ struct ReportEntry {
   std::string data;
   ZipMethod method = ZipMethod::Deflated;
   NameForm nameForm = NameForm::Cp936;
-  std::uint8_t opsys = kOpsysDos;           // MS-DOS: `attributes` is the attribute byte; Unix: mode << 16
+  std::uint8_t opsys = kOpsysDos;  // MS-DOS: `attributes` is the attribute byte; Unix: mode << 16
   std::uint32_t attributes = kDosArchive;
-  std::time_t mtime = 0;                     // 0: kDefaultTime
+  std::time_t mtime = 0;  // 0: kDefaultTime
 };
 
 // A local wall-clock time, as the format stores it (even seconds survive exactly).
@@ -43,15 +43,15 @@ void writeBytes(const std::string& path, const std::string& bytes);
 
 // Damaged forms of an archive made by buildReport. `entry` counts from 0 in archive order.
 std::string cutShort(const std::string& zip, std::size_t keep);
-std::string withBadCrc(std::string zip, int entry);                  // stored CRC off by one bit
-std::string withFlippedDataByte(std::string zip, int entry, std::size_t at);  // a data byte changed
-std::string withEncryptedFlag(std::string zip, int entry);           // the encryption bit set
-std::string withMethod(std::string zip, int entry, std::uint16_t method);     // e.g. 6 (imploded)
-std::string withStatedSize(std::string zip, int entry, std::uint32_t size);   // uncompressed size lies
+std::string withBadCrc(std::string zip, int entry);                              // stored CRC off by one bit
+std::string withFlippedDataByte(std::string zip, int entry, std::size_t at);     // a data byte changed
+std::string withEncryptedFlag(std::string zip, int entry);                       // the encryption bit set
+std::string withMethod(std::string zip, int entry, std::uint16_t method);        // e.g. 6 (imploded)
+std::string withStatedSize(std::string zip, int entry, std::uint32_t size);      // uncompressed size lies
 std::string withDataRunningOn(std::string zip, int entry, std::uint32_t extra);  // compressed size too big
-std::string withSameLocalHeader(std::string zip, int entry, int target);  // central record points at another
-std::string withCentralRecordTwice(std::string zip, int entry);      // the same central record listed twice
-std::string firstVolumeOfSplit(const std::string& zip);               // spanning marker, no central directory
-std::string lastVolumeOfSplit(std::string zip);                       // end record on disk 1
+std::string withSameLocalHeader(std::string zip, int entry, int target);         // central record points at another
+std::string withCentralRecordTwice(std::string zip, int entry);                  // the same central record listed twice
+std::string firstVolumeOfSplit(const std::string& zip);  // spanning marker, no central directory
+std::string lastVolumeOfSplit(std::string zip);          // end record on disk 1
 
 }  // namespace halvoris::testkit

@@ -50,8 +50,7 @@ std::vector<std::uint64_t> readLocalHeaderOffsets(const std::string& zipPath) {
     // Zip64: the locator stands right before the end record and points at the Zip64 end record.
     const std::uint64_t eocdAt = tailStart + eocd;
     std::string locator, end64;
-    if (eocdAt < 20 || !readAt(in, eocdAt - 20, 20, locator) || locator.compare(0, 4, "PK\x06\x07", 4) != 0)
-      return {};
+    if (eocdAt < 20 || !readAt(in, eocdAt - 20, 20, locator) || locator.compare(0, 4, "PK\x06\x07", 4) != 0) return {};
     const std::uint64_t end64At = le(locator, 8, 8);
     if (end64At > fileSize || !readAt(in, end64At, 56, end64) || end64.compare(0, 4, "PK\x06\x06", 4) != 0) return {};
     entries = le(end64, 32, 8);
