@@ -1,0 +1,23 @@
+#pragma once
+// Folder clearing for the work folder. Paths are in the platform's file-name encoding.
+
+#include <string>
+
+namespace halvoris {
+
+// The platform's path separator: '\' on Windows, '/' elsewhere.
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+
+// Deletes every file in `path` and, recursively, in its subfolders; the folders themselves stay.
+// `path` may end in a separator. A missing folder is no error; a file that cannot be deleted stays.
+// Symbolic links are deleted as files, never followed, so nothing outside `path` is touched.
+void ClearFolder(const std::string& path);
+
+// Removes the folder `path` if it is empty (and a folder); any failure is ignored.
+void RemoveEmptyFolder(const std::string& path);
+
+}  // namespace halvoris

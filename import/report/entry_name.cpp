@@ -1,0 +1,41 @@
+#include "import/report/entry_name.h"
+
+#include <array>
+
+#include "common/text.h"
+
+namespace halvoris {
+
+std::optional<std::string> decodeEntryName(std::string_view raw, std::string_view strict) {
+  if (raw == strict) return std::string(raw);
+  std::string utf8 = cp936ToUtf8(raw);
+  // Code page 936 maps nothing to U+FFFD, so the replacement character marks a byte that did not decode.
+  if (utf8.find("\xEF\xBF\xBD") != std::string::npos) return std::nullopt;
+  return utf8;
+}
+
+std::string bareName(std::string_view decoded) {
+  const std::size_t cut = decoded.find_last_of("/\\:");
+  return std::string(cut == std::string_view::npos ? decoded : decoded.substr(cut + 1));
+}
+
+bool isWindowsDeviceName(std::string_view bare) {
+  std::string_view stem = bare.substr(0, bare.find('.'));
+  while (!stem.empty() && (stem.back() == ' ' || stem.back() == '.')) stem.remove_suffix(1);
+  const std::string upper = asciiUpper(stem);
+  static constexpr std::array<std::string_view, 6> kPlain = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+  for (std::string_view d : kPlain)
+    if (upper == d) return true;
+  return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) && upper[3] >= '1' &&
+         upper[3] <= '9';
+}
+
+bool isUsableFileName(std::string_view bare) {
+  if (bare.empty() || bare == "." || bare == "..") return false;
+#ifdef _WIN32
+  if (isWindowsDeviceName(bare)) return false;
+#endif
+  return true;
+}
+
+}  // namespace halvoris

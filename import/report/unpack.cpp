@@ -1,0 +1,343 @@
+#include "import/report/unpack.h"
+
+#include <zip.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <new>
+#include <system_error>
+#include <vector>
+
+#include "common/folders.h"
+#include "common/text.h"
+#include "import/report/central_index.h"
+#include "import/report/entry_name.h"
+
+namespace fs = std::filesystem;
+
+namespace halvoris {
+
+namespace {
+
+constexpr std::size_t kBlockSize = 16000;  // the window repaints between blocks of this size at most
+
+struct Failure {
+  UnpackError error;
+  std::string detail;
+};
+
+[[noreturn]] void fail(UnpackError error, std::string detail = {}) { throw Failure{error, std::move(detail)}; }
+
+struct ArchiveCloser {
+  void operator()(zip_t* za) const { zip_discard(za); }
+};
+using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
+
+struct EntryCloser {
+  void operator()(zip_file_t* zf) const { zip_fclose(zf); }
+};
+using EntryReader = std::unique_ptr<zip_file_t, EntryCloser>;
+
+std::string libzipText(int code) {
+  zip_error_t e;
+  zip_error_init_with_code(&e, code);
+  std::string text = zip_error_strerror(&e);
+  zip_error_fini(&e);
+  return text;
+}
+
+// Report paths are in the platform's file-name encoding; entry names are UTF-8.
+fs::path entryPath(const std::string& folder, const std::string& utf8Name) {
+#ifdef _WIN32
+  return fs::path(folder) / fs::path(std::u8string(utf8Name.begin(), utf8Name.end()));
+#else
+  return fs::path(folder + utf8Name);
+#endif
+}
+
+zip_t* openArchive(const std::string& path, int flags, int& error) {
+  error = ZIP_ER_OK;
+#ifdef _WIN32
+  // libzip's zip_open takes UTF-8 on Windows; our paths are in the ANSI code page.
+  const std::wstring wide = fs::path(path).wstring();
+  zip_error_t e;
+  zip_error_init(&e);
+  zip_t* za = nullptr;
+  if (zip_source_t* src = zip_source_win32w_create(wide.c_str(), 0, -1, &e)) {
+    za = zip_open_from_source(src, flags, &e);
+    if (!za) zip_source_free(src);
+  }
+  if (!za) error = zip_error_code_zip(&e);
+  zip_error_fini(&e);
+  return za;
+#else
+  return zip_open(path.c_str(), flags, &error);
+#endif
+}
+
+// Opens with the consistency checks, and turns each refusal into our reason; duplicate full
+// names are no refusal of ours ("the later entry wins"), so then the archive is opened plainly.
+Archive openReport(const std::string& path) {
+  int error = ZIP_ER_OK;
+  if (zip_t* za = openArchive(path, ZIP_RDONLY | ZIP_CHECKCONS, error)) return Archive(za);
+
+  auto samePlace = [&] { return hasSharedLocalHeader(readLocalHeaderOffsets(path)); };
+  auto plainOpens = [&] {
+    int plainError = ZIP_ER_OK;
+    return Archive(openArchive(path, ZIP_RDONLY, plainError));
+  };
+  switch (error) {
+    case ZIP_ER_EXISTS: {
+      // The layout checks have passed before libzip builds its name table.
+      if (samePlace()) fail(UnpackError::SamePlace);
+      Archive za = plainOpens();
+      if (!za) fail(UnpackError::Damaged, libzipText(error));
+      return za;
+    }
+    case ZIP_ER_INCONS:
+      if (samePlace()) fail(UnpackError::SamePlace);
+      fail(UnpackError::Damaged, libzipText(error));
+    case ZIP_ER_NOZIP:
+#ifdef ZIP_ER_TRUNCATED_ZIP
+    case ZIP_ER_TRUNCATED_ZIP:
+#endif
+      if (samePlace()) fail(UnpackError::SamePlace);
+      if (plainOpens()) fail(UnpackError::DataOutside, libzipText(error));
+      fail(UnpackError::NotZip, libzipText(error));
+    case ZIP_ER_MULTIDISK:
+      fail(UnpackError::MultiVolume, libzipText(error));
+    case ZIP_ER_MEMORY:
+      throw std::bad_alloc();
+    default:
+      fail(UnpackError::CannotOpen, libzipText(error));
+  }
+}
+
+bool isDataError(int code) {
+  switch (code) {
+    case ZIP_ER_CRC:
+    case ZIP_ER_ZLIB:
+    case ZIP_ER_COMPRESSED_DATA:
+    case ZIP_ER_INCONS:
+#ifdef ZIP_ER_DATA_LENGTH
+    case ZIP_ER_DATA_LENGTH:
+#endif
+      return true;
+    default:
+      return false;
+  }
+}
+
+// An existing file is replaced; when it cannot be created, its read-only attribute is cleared
+// and creation is tried once more.
+std::ofstream createReplacing(const fs::path& target) {
+  std::ofstream out(target, std::ios::binary | std::ios::trunc);
+  if (!out) {
+    std::error_code ec;
+    if (fs::symlink_status(target, ec).type() == fs::file_type::regular)
+      fs::permissions(target, fs::perms::owner_write, fs::perm_options::add, ec);
+    out.clear();
+    out.open(target, std::ios::binary | std::ios::trunc);
+  }
+  return out;
+}
+
+bool storedReadOnly(zip_t* za, zip_uint64_t index) {
+  zip_uint8_t opsys = 0;
+  zip_uint32_t attributes = 0;
+  if (zip_file_get_external_attributes(za, index, 0, &opsys, &attributes) != 0) return false;
+  if (attributes & 0x01) return true;  // the MS-DOS read-only bit
+  const zip_uint32_t mode = attributes >> 16;
+  return opsys == ZIP_OPSYS_UNIX && mode != 0 && (mode & 0222) == 0;
+}
+
+// The stored time first, then the read-only attribute, which would stop the time on Windows.
+void applyStoredTimeAndAttributes(zip_t* za, zip_uint64_t index, const zip_stat_t& st, const fs::path& target) {
+  std::error_code ec;
+  if (st.valid & ZIP_STAT_MTIME)
+    fs::last_write_time(target, std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(st.mtime)),
+                        ec);
+  const fs::perms write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  if (storedReadOnly(za, index))
+    fs::permissions(target, write, fs::perm_options::remove, ec);
+  else
+    fs::permissions(target, fs::perms::owner_write, fs::perm_options::add, ec);
+}
+
+class Extractor {
+ public:
+  Extractor(zip_t* za, std::string folder, const std::function<void()>& letMessagesThrough)
+      : za_(za), folder_(std::move(folder)), letMessagesThrough_(letMessagesThrough), buffer_(kBlockSize) {}
+
+  void extract(zip_uint64_t index) {
+    const char* raw = zip_get_name(za_, index, ZIP_FL_ENC_RAW);
+    const char* strict = raw ? zip_get_name(za_, index, ZIP_FL_ENC_STRICT) : nullptr;
+    if (!raw || !strict) fail(UnpackError::Damaged, "entry " + std::to_string(index));
+    const std::string rawName = raw;
+    const std::optional<std::string> decoded = decodeEntryName(rawName, strict);
+    if (!decoded) fail(UnpackError::BadName, cp936ToUtf8(rawName));
+    const std::string name = bareName(*decoded);
+    if (!isUsableFileName(name)) return;  // folder entries and the like: nothing to write
+
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(za_, index, 0, &st) != 0) fail(UnpackError::Damaged, *decoded);
+    if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
+      fail(UnpackError::Encrypted, *decoded);
+    if ((st.valid & ZIP_STAT_COMP_METHOD) && !zip_compression_method_supported(st.comp_method, 0))
+      fail(UnpackError::UnsupportedMethod, *decoded);
+    if (!(st.valid & ZIP_STAT_SIZE)) fail(UnpackError::Damaged, *decoded);
+
+    EntryReader reader(zip_fopen_index(za_, index, 0));
+    if (!reader) {
+      const int code = zip_error_code_zip(zip_get_error(za_));
+      if (code == ZIP_ER_NOPASSWD || code == ZIP_ER_ENCRNOTSUPP) fail(UnpackError::Encrypted, *decoded);
+      if (code == ZIP_ER_COMPNOTSUPP) fail(UnpackError::UnsupportedMethod, *decoded);
+      fail(UnpackError::ReadError, *decoded + ": " + libzipText(code));
+    }
+
+    const fs::path target = entryPath(folder_, name);
+    replaceOtherCase(name);
+    std::ofstream out = createReplacing(target);
+    if (!out) fail(UnpackError::CannotWrite, name);
+
+    // Read to the end: libzip checks the CRC only in the read that returns 0. Deflated data are
+    // never compared with the stated length, so the bytes are counted.
+    auto discard = [&](UnpackError error, const std::string& why) {
+      out.close();
+      std::error_code ec;
+      fs::remove(target, ec);
+      fail(error, *decoded + ": " + why);
+    };
+    zip_uint64_t total = 0;
+    for (;;) {
+      const zip_int64_t n = zip_fread(reader.get(), buffer_.data(), buffer_.size());
+      if (n < 0) {
+        const int code = zip_error_code_zip(zip_file_get_error(reader.get()));
+        discard(isDataError(code) ? UnpackError::BadData : UnpackError::ReadError, libzipText(code));
+      }
+      if (n == 0) break;
+      total += static_cast<zip_uint64_t>(n);
+      if (total > st.size) discard(UnpackError::BadData, "longer than stated");
+      out.write(buffer_.data(), static_cast<std::streamsize>(n));
+      if (!out) discard(UnpackError::CannotWrite, "write failed");
+      if (letMessagesThrough_) letMessagesThrough_();
+    }
+    if (total != st.size) discard(UnpackError::BadData, "shorter than stated");
+    out.close();
+    if (!out) discard(UnpackError::CannotWrite, "write failed");
+    if (const int code = zip_fclose(reader.release()); code != 0)
+      discard(isDataError(code) ? UnpackError::BadData : UnpackError::ReadError, libzipText(code));
+
+    applyStoredTimeAndAttributes(za_, index, st, target);
+  }
+
+ private:
+  // Names are matched without regard to case, as on Windows: a later "T.CDS" replaces "t.cds".
+  void replaceOtherCase(const std::string& name) {
+    auto [it, fresh] = written_.try_emplace(asciiUpper(name), name);
+    if (fresh || it->second == name) return;
+    std::error_code ec;
+    fs::remove(entryPath(folder_, it->second), ec);
+    it->second = name;
+  }
+
+  zip_t* za_;
+  std::string folder_;
+  const std::function<void()>& letMessagesThrough_;
+  std::vector<char> buffer_;
+  std::map<std::string, std::string> written_;
+};
+
+void extractReport(const std::string& reportPath, const std::string& folder,
+                   const std::function<void()>& letMessagesThrough) {
+  const fs::path report(reportPath);
+  std::error_code ec;
+  if (!fs::is_regular_file(report, ec)) fail(UnpackError::CannotOpen, reportPath);
+  const std::uintmax_t size = fs::file_size(report, ec);
+  if (ec) fail(UnpackError::CannotOpen, reportPath);
+  if (size == 0) return;  // an empty archive
+
+  std::ifstream in(report, std::ios::binary);
+  char magic[4] = {};
+  if (!in.read(magic, sizeof magic) && size >= sizeof magic) fail(UnpackError::CannotOpen, reportPath);
+  in.close();
+  // The first volume of a split archive starts with the spanning marker.
+  if (size >= 4 && magic[0] == 'P' && magic[1] == 'K' &&
+      ((magic[2] == '\x07' && magic[3] == '\x08') || (magic[2] == '0' && magic[3] == '0')))
+    fail(UnpackError::MultiVolume, reportPath);
+
+  Archive za = openReport(reportPath);
+  const zip_int64_t count = zip_get_num_entries(za.get(), 0);
+  Extractor extractor(za.get(), folder, letMessagesThrough);
+  for (zip_int64_t i = 0; i < count; ++i) extractor.extract(static_cast<zip_uint64_t>(i));
+}
+
+}  // namespace
+
+const char* unpackErrorText(UnpackError error) {
+  switch (error) {
+    case UnpackError::None:
+      return "no error";
+    case UnpackError::CannotOpen:
+      return "the report file cannot be opened";
+    case UnpackError::MultiVolume:
+      return "the report file is a volume of a multi-volume archive";
+    case UnpackError::NotZip:
+      return "not a ZIP file, or cut short";
+    case UnpackError::Damaged:
+      return "the central directory is damaged";
+    case UnpackError::SamePlace:
+      return "two entries at the same place";
+    case UnpackError::DataOutside:
+      return "entry data or local header outside its place";
+    case UnpackError::Encrypted:
+      return "an entry is encrypted";
+    case UnpackError::UnsupportedMethod:
+      return "an entry uses an unsupported compression method";
+    case UnpackError::BadData:
+      return "an entry's data are damaged (CRC, compressed data or length)";
+    case UnpackError::BadName:
+      return "an entry's name cannot be decoded";
+    case UnpackError::ReadError:
+      return "an entry cannot be read";
+    case UnpackError::CannotWrite:
+      return "a file cannot be written in the work folder";
+    case UnpackError::Other:
+      return "unexpected failure";
+  }
+  return "unknown error";
+}
+
+UnpackOutcome UnpackReport(const std::string& appDir, const std::string& reportPath,
+                           const std::function<void()>& letMessagesThrough) {
+  UnpackOutcome outcome;
+  try {
+    std::string folder = appDir + "OvindaleTemp";
+    ClearFolder(folder);
+    std::error_code ec;
+    fs::create_directories(fs::path(folder), ec);  // a failure shows up when the entries are written
+    folder += kPathSeparator;
+    extractReport(reportPath, folder, letMessagesThrough);
+    outcome.folder = std::move(folder);
+  } catch (const Failure& f) {
+    outcome.error = f.error;
+    outcome.detail = f.detail;
+  } catch (const std::exception& e) {
+    outcome.error = UnpackError::Other;
+    outcome.detail = e.what();
+  } catch (...) {
+    outcome.error = UnpackError::Other;
+  }
+  return outcome;
+}
+
+std::string UnpackReportFile(const std::string& appDir, const std::string& reportPath,
+                             const std::function<void()>& letMessagesThrough) {
+  return UnpackReport(appDir, reportPath, letMessagesThrough).folder;
+}
+
+}  // namespace halvoris

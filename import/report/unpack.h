@@ -1,0 +1,49 @@
+#pragma once
+// Unpacking a report data file (a ZIP archive of table files) into the work folder.
+
+#include <functional>
+#include <string>
+
+namespace halvoris {
+
+// Why an unpacking failed. Callers test the code; the texts are for diagnostics.
+enum class UnpackError {
+  None,
+  CannotOpen,         // the report file cannot be opened or read
+  MultiVolume,        // a volume of a multi-volume (split) archive
+  NotZip,             // no end-of-central-directory record: not a ZIP file, or cut short
+  Damaged,            // the central directory is damaged
+  SamePlace,          // two entries at the same place
+  DataOutside,        // an entry's data or local header lies outside its place (data cut short)
+  Encrypted,          // an entry is encrypted (no password is ever given)
+  UnsupportedMethod,  // an entry uses a compression method that cannot be read
+  BadData,            // an entry fails its CRC-32, its compressed data are invalid, or its length is wrong
+  BadName,            // an entry's name cannot be decoded
+  ReadError,          // reading an entry's data failed (premature end, I/O error)
+  CannotWrite,        // an entry's file cannot be created or written in the work folder
+  Other,              // anything unexpected (out of memory, an error let out by the callback)
+};
+
+// A stable English text for each code.
+const char* unpackErrorText(UnpackError error);
+
+struct UnpackOutcome {
+  std::string folder;  // the work folder with a trailing separator; empty on failure
+  UnpackError error = UnpackError::None;
+  std::string detail;  // the entry concerned and/or the library's text, when known
+
+  bool ok() const { return error == UnpackError::None; }
+};
+
+// Clears (or creates) the work folder `appDir` + "OvindaleTemp" and writes every entry of the
+// archive at `reportPath` into it under its bare name. `appDir` ends in the platform's separator.
+// Any entry that cannot be extracted intact makes the whole unpacking fail. `letMessagesThrough`
+// is called between blocks of at most 16000 bytes, so that a window can repaint.
+UnpackOutcome UnpackReport(const std::string& appDir, const std::string& reportPath,
+                           const std::function<void()>& letMessagesThrough = {});
+
+// The same, giving only the work folder (with a trailing separator), or "" when anything failed.
+std::string UnpackReportFile(const std::string& appDir, const std::string& reportPath,
+                             const std::function<void()>& letMessagesThrough = {});
+
+}  // namespace halvoris

@@ -1,0 +1,57 @@
+#pragma once
+// Builds ZIP report files for tests and the demo, and the damaged forms that real reports can
+// take. The archives are written by libzip; names, flags and damage are then set in the bytes.
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace halvoris::testkit {
+
+enum class ZipMethod { Stored, Deflated };
+
+// How an entry's name is stored: converted to code page 936 without the UTF-8 flag (what the
+// editions write), as UTF-8 with the flag set, or as the given bytes without the flag.
+enum class NameForm { Cp936, Utf8Flagged, Raw };
+
+inline constexpr std::uint8_t kOpsysDos = 0;
+inline constexpr std::uint8_t kOpsysUnix = 3;
+inline constexpr std::uint32_t kDosReadOnly = 0x01;
+inline constexpr std::uint32_t kDosArchive = 0x20;
+
+struct ReportEntry {
+  std::string name;  // UTF-8, or the stored bytes for NameForm::Raw; never empty
+  std::string data;
+  ZipMethod method = ZipMethod::Deflated;
+  NameForm nameForm = NameForm::Cp936;
+  std::uint8_t opsys = kOpsysDos;  // MS-DOS: `attributes` is the attribute byte; Unix: mode << 16
+  std::uint32_t attributes = kDosArchive;
+  std::time_t mtime = 0;  // 0: kDefaultTime
+};
+
+// A local wall-clock time, as the format stores it (even seconds survive exactly).
+std::time_t localTime(int year, int month, int day, int hour, int minute, int second);
+// 2023-04-05 06:07:08 local time.
+std::time_t defaultEntryTime();
+
+// The archive's bytes. No entries gives the 22-byte archive that holds only the end record.
+std::string buildReport(const std::vector<ReportEntry>& entries);
+
+// Writes bytes to a file, replacing it; throws std::runtime_error on failure.
+void writeBytes(const std::string& path, const std::string& bytes);
+
+// Damaged forms of an archive made by buildReport. `entry` counts from 0 in archive order.
+std::string cutShort(const std::string& zip, std::size_t keep);
+std::string withBadCrc(std::string zip, int entry);                              // stored CRC off by one bit
+std::string withFlippedDataByte(std::string zip, int entry, std::size_t at);     // a data byte changed
+std::string withEncryptedFlag(std::string zip, int entry);                       // the encryption bit set
+std::string withMethod(std::string zip, int entry, std::uint16_t method);        // e.g. 6 (imploded)
+std::string withStatedSize(std::string zip, int entry, std::uint32_t size);      // uncompressed size lies
+std::string withDataRunningOn(std::string zip, int entry, std::uint32_t extra);  // compressed size too big
+std::string withSameLocalHeader(std::string zip, int entry, int target);         // central record points at another
+std::string withCentralRecordTwice(std::string zip, int entry);                  // the same central record listed twice
+std::string firstVolumeOfSplit(const std::string& zip);  // spanning marker, no central directory
+std::string lastVolumeOfSplit(std::string zip);          // end record on disk 1
+
+}  // namespace halvoris::testkit
