@@ -165,6 +165,7 @@ int runImportCommand(const CliOptions& o) {
                   dialogs,
                   progress,
                   executableDir(),
+                  {},
                   {}};
     NoFrontEnd frontEnd;
     const RoadOutcome outcome = runImportRoad(*s.kind, *o.report, check, run, dialogs, frontEnd);

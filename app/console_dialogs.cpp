@@ -7,8 +7,9 @@
 namespace halvoris {
 
 void ConsoleDialogs::print(std::string_view text, std::string_view caption) {
-  std::string t(text);
-  for (std::size_t p; (p = t.find("\r\n")) != std::string::npos;) t.replace(p, 2, "\n");
+  std::string t;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) t += text[i];
   out_ << caption << ": " << t << std::endl;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/key_generator.h"
+#include "common/kinds.h"
 #include "common/text.h"
 
 namespace halvoris {
