@@ -20,6 +20,23 @@ constexpr std::array<const char*, 8> kPhrases{
     "招商银行深圳分行",
     "王芳（项目经理）",
 };
+constexpr std::array<const char*, 3> kOrganisations{"深圳市华远房地产开发有限公司", "招商银行深圳分行",
+                                                    "市住房和建设局"};
+constexpr std::array<const char*, 3> kAddresses{"福田区深南大道1001号", "南山区科技园南区8栋", "罗湖区人民南路3号"};
+constexpr std::array<const char*, 3> kPeople{"张伟", "李娜", "王芳"};
+
+// A phrase that suits the column's name, so that the demo reads sensibly.
+const char* phraseFor(const std::string& column, int row, int index) {
+  const auto pick = [&](const auto& pool) { return pool[static_cast<std::size_t>(row) % pool.size()]; };
+  if (column.find("ADDRESS") != std::string::npos) return pick(kAddresses);
+  if (column.find("CORP") != std::string::npos || column.find("BANK") != std::string::npos ||
+      column.find("ORGAN") != std::string::npos)
+    return pick(kOrganisations);
+  if (column.find("NAME") != std::string::npos && column.find("FILE") == std::string::npos &&
+      column.find("TABLE") == std::string::npos)
+    return pick(kPeople);
+  return kPhrases[static_cast<std::size_t>(row + index) % kPhrases.size()];
+}
 constexpr std::array<const char*, 3> kTwoBytes{"甲", "乙", "丙"};
 constexpr std::array<int, 3> kKeyOffsets{5, 3, 9};
 
@@ -86,7 +103,7 @@ Value generic(const ColumnDef& c, int row, int column) {
       if (c.length == 2) return Value::text(utf8ToCp936(kTwoBytes[static_cast<std::size_t>(row) % kTwoBytes.size()]));
       return Value::text(shortCode(row, column, c.length));
     case ColumnType::VarChar: {
-      const std::string gbk = utf8ToCp936(kPhrases[static_cast<std::size_t>(row + column) % kPhrases.size()]);
+      const std::string gbk = utf8ToCp936(phraseFor(asciiUpper(c.name), row, column));
       if (static_cast<int>(gbk.size()) <= c.length) return Value::text(gbk);
       return Value::text(shortCode(row, column, c.length + 1));
     }

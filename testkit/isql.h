@@ -13,7 +13,7 @@ struct IsqlRun {
   std::string output;  // standard output
   std::string errors;  // standard error
 
-  // The non-empty output lines, trimmed: with "SET HEADING ON" absent, one line per row.
+  // The non-empty output lines, trimmed; after "SET HEADING OFF" one line per row.
   std::vector<std::string> lines() const;
 };
 
