@@ -230,6 +230,17 @@ TEST_F(UnpackFixture, OneBadEntryAmongGoodOnesFailsTheUnpacking) {
   EXPECT_EQ(workFiles().count("TB_B.cds"), 0u);
 }
 
+// A deflated entry that inflates far beyond its stated size is stopped at once, not written out.
+TEST_F(UnpackFixture, InflatingPastTheStatedSizeStopsAtOnce) {
+  const std::string zeros(20'000'000, '\0');
+  int blocks = 0;
+  const UnpackOutcome outcome = unpack(
+      testkit::withStatedSize(testkit::buildReport({deflated("TB_BOMB.cds", zeros)}), 0, 1000), [&] { ++blocks; });
+  EXPECT_EQ(outcome.error, UnpackError::BadData);
+  EXPECT_LE(blocks, 1);
+  EXPECT_EQ(workFiles().count("TB_BOMB.cds"), 0u);
+}
+
 // ---- the work folder around an unpacking ----
 
 TEST_F(UnpackFixture, LeftoverWorkFolderIsEmptiedFirst) {
