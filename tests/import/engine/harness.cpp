@@ -65,10 +65,7 @@ std::vector<std::vector<Value>> Harness::rows(std::string_view table) {
 }
 
 std::int64_t Harness::generator(std::string_view name) {
-  db::Statement st(dm.IBDatabase);
-  st.prepare("select gen_id(" + std::string(name) + ", 0) from rdb$database");
-  st.execute();
-  return st.value(0).asInt();
+  return std::stoll(db.query("select gen_id(" + std::string(name) + ", 0) from rdb$database").at(0).at(0));
 }
 
 std::string render(const Value& v) {
