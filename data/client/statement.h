@@ -106,6 +106,7 @@ class Statement {
   int statementType_ = 0;
   bool cursorOpen_ = false;
   bool hasRow_ = false;
+  bool atEnd_ = false;
   std::vector<ColumnInfo> columns_;
   std::vector<ColumnInfo> markers_;
   struct Param {

@@ -69,6 +69,8 @@ TEST_F(StatementTest, OpenThenFetchWalksEveryRow) {
   std::vector<std::int64_t> ids;
   while (q.fetch()) ids.push_back(q.value(0).asInt());
   EXPECT_EQ(ids, (std::vector<std::int64_t>{1, 2}));
+  EXPECT_FALSE(q.fetch());  // past the end stays at the end
+  EXPECT_FALSE(q.hasRow());
   q.open();  // again, from the start
   ASSERT_TRUE(q.fetch());
   EXPECT_EQ(q.value(0).asInt(), 1);
