@@ -56,6 +56,12 @@ void usePrivateFirebirdLock() {
   });
 }
 
+namespace {
+// Before main: nothing can load the client library first, and the folder's removal, registered
+// before the engine registers its own shutdown, runs after it.
+const bool kPrivateLock = (usePrivateFirebirdLock(), true);
+}  // namespace
+
 std::vector<std::string> splitSqlScript(std::string_view s) {
   std::vector<std::string> out;
   std::string cur;

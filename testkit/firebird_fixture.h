@@ -8,8 +8,8 @@
 
 namespace halvoris::testkit {
 
-// Points FIREBIRD_LOCK at a private folder of this process, removed at exit. Runs once; call it
-// before anything loads the client library (TempDatabase does).
+// Points FIREBIRD_LOCK at a private folder of this process, removed at exit. Runs once, before
+// main in every program that links this fixture.
 void usePrivateFirebirdLock();
 
 // Statements of a script, split at ';' outside string literals, quoted names and comments;
