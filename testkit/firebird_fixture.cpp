@@ -90,7 +90,7 @@ std::vector<std::string> splitSqlScript(std::string_view s) {
   return out;
 }
 
-TempDatabase::TempDatabase() {
+TempDatabase::TempDatabase(int dialect) {
   usePrivateFirebirdLock();
   folder_ = makeTempFolder("halvoris-db-");
   path_ = folder_ + "/test.fdb";
@@ -101,7 +101,7 @@ TempDatabase::TempDatabase() {
     isc_tr_handle trh = 0;
     const std::string create =
         "CREATE DATABASE " + sqlLiteral(path_) + " USER 'SYSDBA' PASSWORD 'x' DEFAULT CHARACTER SET NONE";
-    lib->isc_dsql_execute_immediate(st, &dbh, &trh, 0, create.c_str(), 3, nullptr);
+    lib->isc_dsql_execute_immediate(st, &dbh, &trh, 0, create.c_str(), static_cast<unsigned short>(dialect), nullptr);
     db::check(*lib, st);
     lib->isc_detach_database(st, &dbh);
     db::check(*lib, st);

@@ -18,9 +18,9 @@ std::vector<std::string> splitSqlScript(std::string_view script);
 
 class TempDatabase {
  public:
-  // Creates <fresh temporary folder>/test.fdb, dialect 3, default character set NONE, forced
-  // writes off. Throws on failure.
-  TempDatabase();
+  // Creates <fresh temporary folder>/test.fdb, default character set NONE, forced writes off, in
+  // SQL dialect 3 (or 1, as the oldest databases are). Throws on failure.
+  explicit TempDatabase(int dialect = 3);
   ~TempDatabase();  // removes the folder and everything in it
   TempDatabase(const TempDatabase&) = delete;
   TempDatabase& operator=(const TempDatabase&) = delete;

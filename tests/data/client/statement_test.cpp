@@ -232,5 +232,30 @@ TEST(DatabaseOpen, DialectOfTheDatabase) {
   EXPECT_EQ(db.dialect(), 3);
 }
 
+// An old database of dialect 1: the connection takes its dialect, where DATE is a timestamp.
+TEST(DatabaseOpen, DialectOneDatabaseKeepsItsDialect) {
+  testkit::TempDatabase tdb(1);
+  Database db;
+  db.open(tdb.path(), "SYSDBA", "x");
+  EXPECT_EQ(db.databaseDialect(), 1);
+  EXPECT_EQ(db.dialect(), 1);
+  Statement ddl(db);
+  ddl.prepare("create table T (ID integer, D date, NAME varchar(10))");
+  ddl.execute();
+  db.transaction().commitRetaining();
+  Statement ins(db);
+  ins.prepare("insert into T values (:ID, :D, :NAME)");
+  ins.setParam("ID", Value(1));
+  ins.setParam("D", Value(DateTime{Date::fromYmd(2005, 3, 12), Time::fromHms(10, 30, 0)}));
+  ins.setParam("NAME", Value::text("\"quoted\""));  // dialect 1: double quotes delimit strings, not names
+  ins.execute();
+  Statement q(db);
+  q.prepare("select D, NAME from T where NAME = \"\"\"quoted\"\"\"");
+  q.execute();
+  ASSERT_TRUE(q.hasRow());
+  EXPECT_EQ(q.column(0).sqlType, SQL_TIMESTAMP);
+  EXPECT_EQ(q.value("D"), Value(DateTime{Date::fromYmd(2005, 3, 12), Time::fromHms(10, 30, 0)}));
+}
+
 }  // namespace
 }  // namespace halvoris::db
