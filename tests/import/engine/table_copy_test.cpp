@@ -63,7 +63,9 @@ TEST_F(TableCopy, TheGeneratorEndsWhereSteppingByOneWouldPutIt) {
     for (const Value& k : c.keys) file.addRow({Cell(k)});
     const bool ok = copy(file);
     EXPECT_EQ(ok, c.end != -1000) << error;
-    if (ok) EXPECT_EQ(h.generator("GEN_T_KEYS"), c.end);
+    if (ok) {
+      EXPECT_EQ(h.generator("GEN_T_KEYS"), c.end);
+    }
     h.dm.IBTransaction.rollbackRetaining();
   }
 }
