@@ -7,10 +7,11 @@
 #include <filesystem>
 
 #include "common/formats.h"
-#include "data/client/status.h"
 #include "data/connection_check.h"
 #include "import/import_run.h"
+#include "server_database.h"
 #include "testkit/demo_report.h"
+#include "testkit/memory_path_field.h"
 #include "testkit/recording_dialogs.h"
 #include "testkit/report_builder.h"
 #include "testkit/temp_registry.h"
@@ -20,13 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class PathEdit : public DbPathField {
- public:
-  std::string text() const override { return text_; }
-  void setText(const std::string& t) override { text_ = t; }
-  void setFocus() override {}
-  std::string text_;
-};
+using PathEdit = testkit::MemoryPathField;
 
 class Progress : public ImportProgress {
  public:
@@ -47,16 +42,7 @@ class ServerRoad : public ::testing::Test {
     ASSERT_EQ(chmod(folder.c_str(), 0777), 0);  // the server runs as user firebird
     path = folder + "/corp.fdb";
     const db::DbLogin login = db::dbLoginFromEnvironment();
-    auto lib = db::ClientLibrary::shared();
-    ISC_STATUS_ARRAY st;
-    isc_db_handle dbh = 0;
-    isc_tr_handle trh = 0;
-    const std::string create = "CREATE DATABASE 'localhost:" + path + "' USER '" + login.user + "' PASSWORD '" +
-                               login.password + "' DEFAULT CHARACTER SET NONE";
-    lib->isc_dsql_execute_immediate(st, &dbh, &trh, 0, create.c_str(), 3, nullptr);
-    db::check(*lib, st);
-    lib->isc_detach_database(st, &dbh);
-    db::check(*lib, st);
+    db::createServerDatabase(path, login);
     db::Database d;
     d.open("localhost:" + path, login);
     for (const std::string& s : testkit::demoDatabaseStatements(Kind::Prop)) {
