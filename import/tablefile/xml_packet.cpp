@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <pugixml.hpp>
+#include <unordered_map>
 
 #include "common/text.h"
 #include "import/tablefile/base64.h"
@@ -234,6 +235,8 @@ void XmlPacket::parse() {
       changeLog.push_back({numbers[i], numbers[i + 1], numbers[i + 2]});
   }
 
+  std::unordered_map<std::string_view, std::vector<std::size_t>> byKey;
+  for (std::size_t f = 0; f < keys_.size(); ++f) byKey[keys_[f]].push_back(f);
   for (const pugi::xml_node row : rowData.children()) {
     if (row.type() != pugi::node_element) continue;
     if (std::strcmp(row.name(), "ROW") != 0)
@@ -247,14 +250,19 @@ void XmlPacket::parse() {
                              std::string(s) + "\"");
     }
     status_.push_back(static_cast<std::uint8_t>(state));
-    for (const std::string& key : keys_) {
-      const char* v = nullptr;
-      if (const pugi::xml_attribute a = row.attribute(key.c_str()))
-        v = a.value();
-      else if (const pugi::xml_node c = row.child(key.c_str()))
-        v = c.child_value();
-      cells_.push_back(v);
-    }
+    // One pass over the row's attributes and children, so that wide rows cost no more than
+    // their size. A value may sit in a child element; an attribute wins.
+    const std::size_t base = cells_.size();
+    cells_.resize(base + fields.size(), nullptr);
+    const auto place = [&](const char* name, const char* value, bool overwrite) {
+      const auto it = byKey.find(name);
+      if (it == byKey.end()) return;
+      for (const std::size_t f : it->second)
+        if (overwrite || cells_[base + f] == nullptr) cells_[base + f] = value;
+    };
+    for (const pugi::xml_node c : row.children())
+      if (c.type() == pugi::node_element) place(c.name(), c.child_value(), false);
+    for (const pugi::xml_attribute a : row.attributes()) place(a.name(), a.value(), true);
   }
 }
 
