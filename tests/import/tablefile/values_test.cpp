@@ -336,6 +336,10 @@ std::vector<Refusal> refusals() {
        "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"Lines\" fieldtype=\"nested\"/></FIELDS></METADATA>"
        "<ROWDATA/></DATAPACKET>",
        {"\"Lines\"", "nested"}},
+      {"XmlSameNameTwice",
+       "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"A\" fieldtype=\"i4\"/><FIELD attrname=\"A\" "
+       "fieldtype=\"i2\"/></FIELDS></METADATA><ROWDATA/></DATAPACKET>",
+       {"\"A\""}},
       {"XmlDelta",
        "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"A\" fieldtype=\"i4\"/></FIELDS><PARAMS DATASET_DELTA=\"TRUE\"/>"
        "</METADATA><ROWDATA/></DATAPACKET>",
