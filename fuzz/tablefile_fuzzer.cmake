@@ -12,5 +12,6 @@ if(HALVORIS_FUZZ)
 endif()
 add_executable(tablefile_fuzzer_replay ${CMAKE_CURRENT_LIST_DIR}/tablefile_fuzzer.cpp)
 target_link_libraries(tablefile_fuzzer_replay PRIVATE halvoris_tablefile)
-add_test(NAME tablefile_fuzzer_corpus COMMAND tablefile_fuzzer_replay ${tablefile_corpus})
+add_test(NAME tablefile_fuzzer_corpus COMMAND tablefile_fuzzer_replay ${tablefile_corpus} ${CMAKE_SOURCE_DIR}/../shared/testdata/cds/demos
+         ${CMAKE_SOURCE_DIR}/../shared/testdata/cds/changelog ${CMAKE_SOURCE_DIR}/../shared/testdata/cds/empty)
 set_tests_properties(tablefile_fuzzer_corpus PROPERTIES LABELS sanitize)
