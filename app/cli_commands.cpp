@@ -5,8 +5,8 @@
 #include <functional>
 #include <iostream>
 
-#include "app/console_dialogs.h"
 #include "app/app_texts.h"
+#include "app/console_dialogs.h"
 #include "app/import_road.h"
 #include "common/app_dir.h"
 #include "common/formats.h"

@@ -62,7 +62,7 @@ RoadOutcome runImportRoad(Kind kind, const std::string& reportFileName, Connecti
   if (!dialogs.askYesNo(messages::kConfirm, messages::kConfirmCaption, MessageIcon::Warning))
     return RoadOutcome::Declined;
   return run.RunImport(kind, reportFileName, check.DbCorpCode, DbSchemaVersion) ? RoadOutcome::Imported
-                                                                                 : RoadOutcome::ImportFailed;
+                                                                                : RoadOutcome::ImportFailed;
 }
 
 }  // namespace halvoris

@@ -9,7 +9,7 @@ namespace halvoris {
 KeyGenerator::KeyGenerator(db::Database& database, std::string_view tableName)
     : name_(generatorName(tableName)), statement_(database) {
   // The name comes from the catalogue, never from a report.
-  statement_.prepare("Select GEN_ID(" + name_ + ", :STEP) from RDB$Generators where RDB$Generator_Name='" + name_ +
+  statement_.prepare("Select GEN_ID(" + name_ + ", cast(:STEP as bigint)) from RDB$Generators where RDB$Generator_Name='" + name_ +
                      "'");
 }
 

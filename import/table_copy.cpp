@@ -16,9 +16,7 @@ namespace {
 using tablefile::FieldType;
 using tablefile::TableFile;
 
-bool isBlobField(FieldType t) {
-  return t == FieldType::Blob || t == FieldType::Memo || t == FieldType::WideMemo;
-}
+bool isBlobField(FieldType t) { return t == FieldType::Blob || t == FieldType::Memo || t == FieldType::WideMemo; }
 
 Date today() {
   const auto now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());

@@ -3,10 +3,9 @@
 // the table's key generator up to the highest imported key.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
-
-#include <optional>
 
 #include "data/client/statement.h"
 #include "import/tablefile/table_file.h"
@@ -25,6 +24,5 @@ struct CopyComponents {
 // reason is kept in `error` when given). Never throws; rows inserted stay in the transaction.
 bool CopyTable(CopyComponents& c, const std::string& filePath, std::string_view tableName, std::string_view keyField,
                std::string* error = nullptr);
-
 
 }  // namespace halvoris

@@ -56,6 +56,12 @@ void usePrivateFirebirdLock() {
   });
 }
 
+namespace {
+// Before main: nothing can load the client library first, and the folder's removal, registered
+// before the engine registers its own shutdown, runs after it.
+const bool kPrivateLock = (usePrivateFirebirdLock(), true);
+}  // namespace
+
 std::vector<std::string> splitSqlScript(std::string_view s) {
   std::vector<std::string> out;
   std::string cur;
@@ -84,7 +90,7 @@ std::vector<std::string> splitSqlScript(std::string_view s) {
   return out;
 }
 
-TempDatabase::TempDatabase() {
+TempDatabase::TempDatabase(int dialect) {
   usePrivateFirebirdLock();
   folder_ = makeTempFolder("halvoris-db-");
   path_ = folder_ + "/test.fdb";
@@ -95,7 +101,7 @@ TempDatabase::TempDatabase() {
     isc_tr_handle trh = 0;
     const std::string create =
         "CREATE DATABASE " + sqlLiteral(path_) + " USER 'SYSDBA' PASSWORD 'x' DEFAULT CHARACTER SET NONE";
-    lib->isc_dsql_execute_immediate(st, &dbh, &trh, 0, create.c_str(), 3, nullptr);
+    lib->isc_dsql_execute_immediate(st, &dbh, &trh, 0, create.c_str(), static_cast<unsigned short>(dialect), nullptr);
     db::check(*lib, st);
     lib->isc_detach_database(st, &dbh);
     db::check(*lib, st);

@@ -8,8 +8,8 @@
 
 namespace halvoris::testkit {
 
-// Points FIREBIRD_LOCK at a private folder of this process, removed at exit. Runs once; call it
-// before anything loads the client library (TempDatabase does).
+// Points FIREBIRD_LOCK at a private folder of this process, removed at exit. Runs once, before
+// main in every program that links this fixture.
 void usePrivateFirebirdLock();
 
 // Statements of a script, split at ';' outside string literals, quoted names and comments;
@@ -18,9 +18,9 @@ std::vector<std::string> splitSqlScript(std::string_view script);
 
 class TempDatabase {
  public:
-  // Creates <fresh temporary folder>/test.fdb, dialect 3, default character set NONE, forced
-  // writes off. Throws on failure.
-  TempDatabase();
+  // Creates <fresh temporary folder>/test.fdb, default character set NONE, forced writes off, in
+  // SQL dialect 3 (or 1, as the oldest databases are). Throws on failure.
+  explicit TempDatabase(int dialect = 3);
   ~TempDatabase();  // removes the folder and everything in it
   TempDatabase(const TempDatabase&) = delete;
   TempDatabase& operator=(const TempDatabase&) = delete;

@@ -92,9 +92,12 @@ std::int64_t toScaled(const Value& v, const ColumnInfo& c, std::string_view para
     case Value::Type::Bool:
       return (v.asBool() ? 1 : 0) * pow10(decimals);
     case Value::Type::Int: {
-      std::int64_t r;
-      if (__builtin_mul_overflow(v.asInt(), pow10(decimals), &r)) overflowError(param);
-      return r;
+      const std::int64_t factor = pow10(decimals);
+      const std::int64_t i = v.asInt();
+      if (i > std::numeric_limits<std::int64_t>::max() / factor ||
+          i < std::numeric_limits<std::int64_t>::min() / factor)
+        overflowError(param);
+      return i * factor;
     }
     case Value::Type::Double:
       return scaledFromDouble(v.asDouble(), decimals, param);

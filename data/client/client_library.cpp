@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <type_traits>
 
 #ifdef _WIN32
 #include <windows.h>

@@ -28,6 +28,7 @@ std::vector<long> codesOf(const ISC_STATUS* s) {
   std::vector<long> codes;
   for (int i = 0; i < ISC_STATUS_LENGTH && s[i] != isc_arg_end;) {
     const ISC_STATUS kind = s[i];
+    if (kind == isc_arg_warning) break;  // warnings that follow are not the error
     if (kind == isc_arg_gds) codes.push_back(static_cast<long>(s[i + 1]));
     if (kind == isc_arg_cstring) {
       i += 3;

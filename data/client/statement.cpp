@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstring>
 
-#include "common/text.h"
 #include "data/client/bind.h"
 #include "data/client/named_params.h"
 #include "data/client/status.h"
@@ -51,7 +50,17 @@ ColumnInfo describeVar(const XSQLVAR& v) {
   return c;
 }
 
-bool sameName(std::string_view a, std::string_view b) { return asciiUpper(a) == asciiUpper(b); }
+// Names compare without regard to ASCII case (the import looks them up row by row: no copies).
+bool sameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
 
 // A decimal of `decimals` places from its scaled integer.
 Decimal decimalFromScaled(std::int64_t scaled, int decimals) {
@@ -335,6 +344,7 @@ void Statement::open() {
   check(lib, st);
   cursorOpen_ = isSelect();
   hasRow_ = false;
+  atEnd_ = false;
 }
 
 void Statement::execute() {
@@ -343,7 +353,8 @@ void Statement::execute() {
 }
 
 bool Statement::fetch() {
-  if (!cursorOpen_) {
+  // The engine refuses a fetch past the end; the end stays the end.
+  if (!cursorOpen_ || atEnd_) {
     hasRow_ = false;
     return false;
   }
@@ -352,6 +363,7 @@ bool Statement::fetch() {
   const ISC_STATUS rc = lib.isc_dsql_fetch(st, &handle_, static_cast<unsigned short>(db_->dialect()), impl_->out.get());
   if (rc == 100) {
     hasRow_ = false;
+    atEnd_ = true;
     return false;
   }
   if (st[0] == 1 && st[1] != 0) {

@@ -73,6 +73,7 @@ class Statement {
 
   // Columns of the result, known right after prepare() (no row needs fetching).
   int columnCount() const { return static_cast<int>(columns_.size()); }
+  const std::vector<ColumnInfo>& columns() const { return columns_; }
   const ColumnInfo& column(int i) const;
   const std::string& columnName(int i) const { return column(i).name; }
   int columnIndex(std::string_view name) const;  // without regard to ASCII case; -1 when none
@@ -106,6 +107,7 @@ class Statement {
   int statementType_ = 0;
   bool cursorOpen_ = false;
   bool hasRow_ = false;
+  bool atEnd_ = false;
   std::vector<ColumnInfo> columns_;
   std::vector<ColumnInfo> markers_;
   struct Param {

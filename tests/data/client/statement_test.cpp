@@ -69,6 +69,8 @@ TEST_F(StatementTest, OpenThenFetchWalksEveryRow) {
   std::vector<std::int64_t> ids;
   while (q.fetch()) ids.push_back(q.value(0).asInt());
   EXPECT_EQ(ids, (std::vector<std::int64_t>{1, 2}));
+  EXPECT_FALSE(q.fetch());  // past the end stays at the end
+  EXPECT_FALSE(q.hasRow());
   q.open();  // again, from the start
   ASSERT_TRUE(q.fetch());
   EXPECT_EQ(q.value(0).asInt(), 1);
@@ -228,6 +230,31 @@ TEST(DatabaseOpen, DialectOfTheDatabase) {
   EXPECT_TRUE(db.connected());
   EXPECT_EQ(db.databaseDialect(), 3);
   EXPECT_EQ(db.dialect(), 3);
+}
+
+// An old database of dialect 1: the connection takes its dialect, where DATE is a timestamp.
+TEST(DatabaseOpen, DialectOneDatabaseKeepsItsDialect) {
+  testkit::TempDatabase tdb(1);
+  Database db;
+  db.open(tdb.path(), "SYSDBA", "x");
+  EXPECT_EQ(db.databaseDialect(), 1);
+  EXPECT_EQ(db.dialect(), 1);
+  Statement ddl(db);
+  ddl.prepare("create table T (ID integer, D date, NAME varchar(10))");
+  ddl.execute();
+  db.transaction().commitRetaining();
+  Statement ins(db);
+  ins.prepare("insert into T values (:ID, :D, :NAME)");
+  ins.setParam("ID", Value(1));
+  ins.setParam("D", Value(DateTime{Date::fromYmd(2005, 3, 12), Time::fromHms(10, 30, 0)}));
+  ins.setParam("NAME", Value::text("\"quoted\""));  // dialect 1: double quotes delimit strings, not names
+  ins.execute();
+  Statement q(db);
+  q.prepare("select D, NAME from T where NAME = \"\"\"quoted\"\"\"");
+  q.execute();
+  ASSERT_TRUE(q.hasRow());
+  EXPECT_EQ(q.column(0).sqlType, SQL_TIMESTAMP);
+  EXPECT_EQ(q.value("D"), Value(DateTime{Date::fromYmd(2005, 3, 12), Time::fromHms(10, 30, 0)}));
 }
 
 }  // namespace

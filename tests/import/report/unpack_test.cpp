@@ -8,6 +8,12 @@
 #include <chrono>
 #include <random>
 
+#ifdef __linux__
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 #include "import/report/entry_name.h"
 #include "testkit/report_builder.h"
 #include "tests/import/report/unpack_fixture.h"
@@ -205,6 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
                 UnpackError::DataOutside},
         BadCase{"first volume of a split archive", [] { return testkit::firstVolumeOfSplit(twoEntries()); },
                 UnpackError::MultiVolume},
+        BadCase{"a spanning marker PK00 in front", [] { return "PK00" + twoEntries(); }, UnpackError::MultiVolume},
         BadCase{"last volume of a split archive", [] { return testkit::lastVolumeOfSplit(twoEntries()); },
                 UnpackError::MultiVolume}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
@@ -230,6 +237,17 @@ TEST_F(UnpackFixture, OneBadEntryAmongGoodOnesFailsTheUnpacking) {
   EXPECT_EQ(workFiles().count("TB_B.cds"), 0u);
 }
 
+// A deflated entry that inflates far beyond its stated size is stopped at once, not written out.
+TEST_F(UnpackFixture, InflatingPastTheStatedSizeStopsAtOnce) {
+  const std::string zeros(20'000'000, '\0');
+  int blocks = 0;
+  const UnpackOutcome outcome = unpack(
+      testkit::withStatedSize(testkit::buildReport({deflated("TB_BOMB.cds", zeros)}), 0, 1000), [&] { ++blocks; });
+  EXPECT_EQ(outcome.error, UnpackError::BadData);
+  EXPECT_LE(blocks, 1);
+  EXPECT_EQ(workFiles().count("TB_BOMB.cds"), 0u);
+}
+
 // ---- the work folder around an unpacking ----
 
 TEST_F(UnpackFixture, LeftoverWorkFolderIsEmptiedFirst) {
@@ -250,10 +268,39 @@ TEST_F(UnpackFixture, WorkFolderIsCreatedWithItsParents) {
   EXPECT_EQ(readFile(deeper + "OvindaleTemp/TB_A.cds"), "a");
 }
 
+// Root writes into read-only files regardless. For as long as it lives, this drops that override
+// from the calling thread, so that root takes the road of every other user.
+class WithoutWriteOverride {
+ public:
+  WithoutWriteOverride() {
+#ifdef __linux__
+    if (geteuid() != 0 || syscall(SYS_capget, &header_, saved_) != 0) return;
+    __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
+    reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    active_ = syscall(SYS_capset, &header_, reduced) == 0;
+#endif
+  }
+  ~WithoutWriteOverride() {
+#ifdef __linux__
+    if (active_) syscall(SYS_capset, &header_, saved_);
+#endif
+  }
+  WithoutWriteOverride(const WithoutWriteOverride&) = delete;
+  WithoutWriteOverride& operator=(const WithoutWriteOverride&) = delete;
+
+ private:
+#ifdef __linux__
+  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct saved_[2] = {};
+  bool active_ = false;
+#endif
+};
+
 // A read-only file from an earlier entry is replaced by a later one, which brings its own attributes.
 TEST_F(UnpackFixture, ReadOnlyFileIsReplaced) {
   ReportEntry first = deflated("TB_A.cds", "read-only first");
   first.attributes = testkit::kDosReadOnly | testkit::kDosArchive;
+  WithoutWriteOverride asAnyUser;
   ASSERT_TRUE(unpack(testkit::buildReport({first, deflated("x/TB_A.cds", "second")})).ok());
   EXPECT_EQ(workFiles(), (Files{{"TB_A.cds", "second"}}));
   EXPECT_NE(fs::status(workFolder() + "TB_A.cds").permissions() & fs::perms::owner_write, fs::perms::none);

@@ -1,0 +1,59 @@
+#include "testkit/demo_report.h"
+
+#include "testkit/report_builder.h"
+
+namespace halvoris::testkit {
+
+using tablefile::FieldType;
+
+std::vector<CdsField> tableFileFields(const TableDef& table) {
+  std::vector<CdsField> fields;
+  for (const ColumnDef& c : table.columns) {
+    switch (c.type) {
+      case ColumnType::SmallInt: fields.emplace_back(c.name, FieldType::Int16); break;
+      case ColumnType::Integer: fields.emplace_back(c.name, FieldType::Int32); break;
+      case ColumnType::BigInt: fields.emplace_back(c.name, FieldType::Int64); break;
+      case ColumnType::Numeric: fields.emplace_back(c.name, FieldType::Bcd, c.length, c.scale); break;
+      case ColumnType::Double: fields.emplace_back(c.name, FieldType::Double); break;
+      case ColumnType::Date: fields.emplace_back(c.name, FieldType::Date); break;
+      case ColumnType::Time: fields.emplace_back(c.name, FieldType::Time); break;
+      case ColumnType::Timestamp: fields.emplace_back(c.name, FieldType::DateTime); break;
+      case ColumnType::Char:
+      case ColumnType::VarChar: fields.emplace_back(c.name, FieldType::String, c.length); break;
+      case ColumnType::TextBlob: fields.emplace_back(c.name, FieldType::Memo); break;
+      case ColumnType::BinaryBlob: fields.emplace_back(c.name, FieldType::Blob); break;
+    }
+  }
+  return fields;
+}
+
+std::string tableFileBytes(const TableDef& table, const std::vector<Row>& rows) {
+  TableFileWriter writer(tableFileFields(table));
+  for (const Row& row : rows) {
+    std::vector<Cell> cells;
+    for (const Value& v : row) cells.emplace_back(v);
+    writer.addRow(std::move(cells));
+  }
+  return writer.bytes();
+}
+
+ReportContent demoReportContent(Kind kind, int generation) {
+  ReportContent content{kind, generation, tableDefs(kind, generation), {}};
+  const auto data = demoData(kind, generation);
+  const int imported = importedEntryCount(kind, generation);
+  for (int entry = 1; entry <= imported; ++entry) content.rows[entry] = data[static_cast<std::size_t>(entry - 1)];
+  return content;
+}
+
+std::string buildReportFile(const ReportContent& content) {
+  std::vector<ReportEntry> entries;
+  for (const auto& [entry, rows] : content.rows) {
+    ReportEntry e;
+    e.name = tableFileName(content.kind, entry);
+    e.data = tableFileBytes(content.tables[static_cast<std::size_t>(entry - 1)], rows);
+    entries.push_back(std::move(e));
+  }
+  return buildReport(entries);
+}
+
+}  // namespace halvoris::testkit

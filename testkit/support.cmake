@@ -1,0 +1,8 @@
+# Small helpers of tests: a registry file of their own, a recording Dialogs.
+add_library(halvoris_testkit_support STATIC ${CMAKE_CURRENT_LIST_DIR}/temp_registry.cpp)
+target_link_libraries(halvoris_testkit_support PUBLIC halvoris_common)
+
+# Reports built from the kinds' table definitions and demo rows.
+add_library(halvoris_testkit_demo_report STATIC ${CMAKE_CURRENT_LIST_DIR}/demo_report.cpp)
+target_link_libraries(halvoris_testkit_demo_report PUBLIC halvoris_testkit_schema halvoris_testkit_tablefile
+                                                          halvoris_testkit_report)

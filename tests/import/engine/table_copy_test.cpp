@@ -1,0 +1,112 @@
+// One table file into one table: the generator rule, name matching and value travel.
+#include "import/table_copy.h"
+
+#include <gtest/gtest.h>
+
+#include "harness.h"
+#include "testkit/report_builder.h"
+
+namespace halvoris::test {
+namespace {
+
+using tablefile::FieldType;
+using testkit::Cell;
+using testkit::TableFileWriter;
+
+class TableCopy : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    h.db.execute("create table TB_T_KEYS (K integer, NOTE varchar(10), DATA blob sub_type 0, MEMO blob sub_type 1)");
+    h.db.execute("create generator GEN_T_KEYS");
+    ASSERT_TRUE(h.connect());
+  }
+  bool copy(const TableFileWriter& file, std::string_view table = "TB_T_KEYS", std::string_view key = "K") {
+    const std::string path = h.db.folder() + "/T.cds";
+    file.save(path);
+    CopyComponents c{h.dm.IBDatabase, *h.form.IBQTest, *h.form.IBQDB, h.CDS_Dat};
+    return CopyTable(c, path, table, key, &error);
+  }
+  Harness h{Kind::Dev};
+  std::string error;
+};
+
+TEST_F(TableCopy, TheGeneratorEndsWhereSteppingByOneWouldPutIt) {
+  struct Case {
+    const char* what;
+    std::int64_t start;
+    FieldType type;
+    std::vector<Value> keys;
+    std::int64_t end;  // -1000: the copy fails
+  };
+  Decimal d25, d35;
+  Decimal::parse("2.5", d25);
+  Decimal::parse("3.5", d35);
+  const Case cases[] = {
+      {"5, 3, 9 from 0", 0, FieldType::Int32, {Value(5), Value(3), Value(9)}, 9},
+      {"5, 3, 9 from 100: one step", 100, FieldType::Int32, {Value(5), Value(3), Value(9)}, 101},
+      {"a key equal to the generator still takes the first step", 7, FieldType::Int32, {Value(7)}, 8},
+      {"no rows: untouched", 40, FieldType::Int32, {}, 40},
+      {"a NULL key counts as 0", 0, FieldType::Int32, {Value()}, 1},
+      {"negative keys take no step", 0, FieldType::Int32, {Value(-5), Value(-2)}, 0},
+      {"a far key is reached exactly", 3, FieldType::Int64, {Value(std::int64_t{1000000}), Value(999999)}, 1000000},
+      {"string keys are decimal integers", 0, FieldType::String, {Value::text("12"), Value::text("4")}, 12},
+      {"a non-numeric string key fails", 0, FieldType::String, {Value::text("abc")}, -1000},
+      {"an empty string key fails", 0, FieldType::String, {Value::text("")}, -1000},
+      {"floats round half to even", 0, FieldType::Double, {Value(2.5)}, 2},
+      {"BCD rounds half to even", 0, FieldType::Bcd, {Value(d35), Value(d25)}, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    h.db.execute("set generator GEN_T_KEYS to " + std::to_string(c.start));
+    TableFileWriter file({{"K", c.type, c.type == FieldType::String ? 10 : (c.type == FieldType::Bcd ? 10 : 0),
+                           c.type == FieldType::Bcd ? 1 : 0}});
+    for (const Value& k : c.keys) file.addRow({Cell(k)});
+    const bool ok = copy(file);
+    EXPECT_EQ(ok, c.end != -1000) << error;
+    if (ok) EXPECT_EQ(h.generator("GEN_T_KEYS"), c.end);
+    h.dm.IBTransaction.rollbackRetaining();
+  }
+}
+
+TEST_F(TableCopy, FieldsMatchColumnsWithoutRegardToCase) {
+  TableFileWriter file({{"note", FieldType::String, 10}, {"Extra", FieldType::Int32}, {"k", FieldType::Int32}});
+  file.addRow({Cell("abc"), Cell(1), Cell(3)});
+  ASSERT_TRUE(copy(file)) << error;
+  const auto rows = h.rows("TB_T_KEYS");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(render(rows[0][0]), "i:3");
+  EXPECT_EQ(render(rows[0][1]), "s:abc");
+  EXPECT_TRUE(rows[0][2].isNull());  // a column without a field goes in as NULL
+}
+
+TEST_F(TableCopy, BlobsTravelAsBytesAndNullBecomesEmpty) {
+  TableFileWriter file({{"K", FieldType::Int32}, {"DATA", FieldType::Blob}, {"MEMO", FieldType::Memo}});
+  file.addRow({Cell(1), Cell(Value::bytes(std::string("\0\xFF\x01", 3))), Cell(Value::text("\xD6\xD0\xCE\xC4"))});
+  file.addRow({Cell(2), Cell::null(), Cell::null()});
+  ASSERT_TRUE(copy(file)) << error;
+  auto rows = h.rows("TB_T_KEYS");
+  ASSERT_EQ(rows.size(), 2u);
+  std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a[0].asInt() < b[0].asInt(); });
+  EXPECT_EQ(render(rows[0][2]), render(Value::bytes(std::string("\0\xFF\x01", 3))));
+  EXPECT_EQ(render(rows[0][3]), "s:\xD6\xD0\xCE\xC4");
+  EXPECT_EQ(render(rows[1][2]), "x:");  // an empty BLOB, not NULL
+  EXPECT_EQ(render(rows[1][3]), "s:");
+}
+
+TEST_F(TableCopy, MissingFilesAndMissingGenerators) {
+  CopyComponents c{h.dm.IBDatabase, *h.form.IBQTest, *h.form.IBQDB, h.CDS_Dat};
+  EXPECT_TRUE(CopyTable(c, h.db.folder() + "/none.cds", "TB_T_KEYS", "K"));  // skipped
+  // TB_YEAR_REPORT_INFO without TB_YR_INVEST.cds has nothing to copy either
+  EXPECT_TRUE(CopyTable(c, h.db.folder() + "/TB_YEAR_REPORT_INFO.cds", "TB_YEAR_REPORT_INFO", "YEARREPORTID"));
+  // TB_USER_PHOTO without its own file and without TB_USER_INFO.cds cannot load its source
+  EXPECT_FALSE(CopyTable(c, h.db.folder() + "/TB_USER_PHOTO.cds", "TB_USER_PHOTO", "USERNUM"));
+  h.db.execute("create table TB_NO_GEN (K integer)");
+  TableFileWriter file({{"K", FieldType::Int32}});
+  file.addRow({Cell(1)});
+  EXPECT_FALSE(copy(file, "TB_NO_GEN", "K"));
+  EXPECT_NE(error.find("GEN_NO_GEN"), std::string::npos) << error;
+  EXPECT_TRUE(copy(file, "TB_NO_GEN", ""));  // without a key field no generator is needed
+}
+
+}  // namespace
+}  // namespace halvoris::test
