@@ -1,8 +1,9 @@
 #include "app/form_controls.h"
 
+#include <qdrawutil.h>
+
 #include <QFontMetrics>
 #include <QPainter>
-#include <qdrawutil.h>
 
 namespace halvoris {
 

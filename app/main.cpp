@@ -125,9 +125,7 @@ TFrmMain::TFrmMain(TDMData& DMData, Dialogs& dialogs, FileChooser chooser)
     if (btnCancel->isEnabled()) btnCancel->click();
   });
 
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->geometry().center() - QPoint(width() / 2, height() / 2));
-
+  centre();
   handle(&TFrmMain::FormCreate);
 }
 
@@ -209,6 +207,23 @@ void TFrmMain::closeEvent(QCloseEvent* event) {
     return;
   }
   QWidget::closeEvent(event);
+}
+
+void TFrmMain::centre() {
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect s = screen->geometry();
+    const QSize f = frameGeometry().size();
+    move(s.x() + (s.width() - f.width()) / 2, s.y() + (s.height() - f.height()) / 2);
+  }
+}
+
+void TFrmMain::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // The frame's size is known once the window exists on the screen.
+  if (!placed_) {
+    placed_ = true;
+    centre();
+  }
 }
 
 void TFrmMain::focusReport() { FnE_Dat->setFocus(); }

@@ -65,6 +65,7 @@ class TFrmMain : public QWidget, private ImportRoadFrontEnd, private ImportProgr
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   class PathField;
@@ -78,6 +79,8 @@ class TFrmMain : public QWidget, private ImportRoadFrontEnd, private ImportProgr
   void setPosition(int position) override;
   int position() const override;
 
+  // In the middle of the screen, frame included.
+  void centre();
   // A handler that the window layer calls: its errors end in the general error box.
   void handle(void (TFrmMain::*handler)());
   // CorpKind 0 at a button: nothing may be looked up without a kind.
@@ -92,7 +95,8 @@ class TFrmMain : public QWidget, private ImportRoadFrontEnd, private ImportProgr
   std::optional<Kind> CorpKind_;
   std::string AppDir_;
   bool busy_ = false;
-  bool importing_ = false;     // inside btnOKClick
+  bool placed_ = false;
+  bool importing_ = false;       // inside btnOKClick
   bool closeRequested_ = false;  // a close asked for while importing
 };
 
