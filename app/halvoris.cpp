@@ -49,8 +49,9 @@ int main(int argc, char** argv) {
   int exitCode = 0;
   try {
     useDesignedLook();
+    // The title is the main window's caption, which the taskbar shows. It is not made the display
+    // name: Qt would append that to every other caption, the message boxes' included.
     QApplication::setApplicationName(QStringLiteral("halvoris"));
-    QApplication::setApplicationDisplayName(QString::fromUtf8(kAppTitle.data(), kAppTitle.size()));
     ApplyLocaleFormats();
     DMData = std::make_unique<TDMData>();
     FrmMain = std::make_unique<TFrmMain>(*DMData, dialogs);

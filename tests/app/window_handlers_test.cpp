@@ -9,6 +9,7 @@
 #include "app/app_texts.h"
 #include "app/application.h"
 #include "app/input_methods.h"
+#include "app/qt_dialogs.h"
 #include "common/app_dir.h"
 #include "window_fixture.h"
 
@@ -184,6 +185,26 @@ TEST(InputMethods, ClearedOnTextEntriesOnly) {
   for (QWidget* x : std::initializer_list<QWidget*>{edit, memo, combo, spin, closed})
     EXPECT_TRUE(x->testAttribute(Qt::WA_InputMethodEnabled)) << x->metaObject()->className();
   EXPECT_EQ(button->inputMethodHints(), Qt::ImhPreferLatin | Qt::ImhNoPredictiveText);
+}
+
+TEST(QtDialogs, WithoutAScreenBoxesGoToStandardErrorAndQuestionsAreAnsweredNo) {
+  ASSERT_TRUE(headlessPlatform());
+  QtDialogs dialogs;
+  ::testing::internal::CaptureStderr();
+  dialogs.showMessage("成功连接到数据库。", "信息", MessageIcon::Warning);
+  const bool answer = dialogs.askYesNo("是否导入？", "警告", MessageIcon::Warning);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "信息: 成功连接到数据库。\n警告: 是否导入？\n");
+  EXPECT_FALSE(answer);
+}
+
+TEST(QtDialogs, HourglassCoversTheProgramUntilDefault) {
+  QtDialogs dialogs;
+  dialogs.setCursor(ScreenCursor::HourGlass);
+  dialogs.setCursor(ScreenCursor::HourGlass);
+  ASSERT_NE(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  dialogs.setCursor(ScreenCursor::Default);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 }  // namespace
