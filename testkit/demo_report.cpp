@@ -10,18 +10,40 @@ std::vector<CdsField> tableFileFields(const TableDef& table) {
   std::vector<CdsField> fields;
   for (const ColumnDef& c : table.columns) {
     switch (c.type) {
-      case ColumnType::SmallInt: fields.emplace_back(c.name, FieldType::Int16); break;
-      case ColumnType::Integer: fields.emplace_back(c.name, FieldType::Int32); break;
-      case ColumnType::BigInt: fields.emplace_back(c.name, FieldType::Int64); break;
-      case ColumnType::Numeric: fields.emplace_back(c.name, FieldType::Bcd, c.length, c.scale); break;
-      case ColumnType::Double: fields.emplace_back(c.name, FieldType::Double); break;
-      case ColumnType::Date: fields.emplace_back(c.name, FieldType::Date); break;
-      case ColumnType::Time: fields.emplace_back(c.name, FieldType::Time); break;
-      case ColumnType::Timestamp: fields.emplace_back(c.name, FieldType::DateTime); break;
+      case ColumnType::SmallInt:
+        fields.emplace_back(c.name, FieldType::Int16);
+        break;
+      case ColumnType::Integer:
+        fields.emplace_back(c.name, FieldType::Int32);
+        break;
+      case ColumnType::BigInt:
+        fields.emplace_back(c.name, FieldType::Int64);
+        break;
+      case ColumnType::Numeric:
+        fields.emplace_back(c.name, FieldType::Bcd, c.length, c.scale);
+        break;
+      case ColumnType::Double:
+        fields.emplace_back(c.name, FieldType::Double);
+        break;
+      case ColumnType::Date:
+        fields.emplace_back(c.name, FieldType::Date);
+        break;
+      case ColumnType::Time:
+        fields.emplace_back(c.name, FieldType::Time);
+        break;
+      case ColumnType::Timestamp:
+        fields.emplace_back(c.name, FieldType::DateTime);
+        break;
       case ColumnType::Char:
-      case ColumnType::VarChar: fields.emplace_back(c.name, FieldType::String, c.length); break;
-      case ColumnType::TextBlob: fields.emplace_back(c.name, FieldType::Memo); break;
-      case ColumnType::BinaryBlob: fields.emplace_back(c.name, FieldType::Blob); break;
+      case ColumnType::VarChar:
+        fields.emplace_back(c.name, FieldType::String, c.length);
+        break;
+      case ColumnType::TextBlob:
+        fields.emplace_back(c.name, FieldType::Memo);
+        break;
+      case ColumnType::BinaryBlob:
+        fields.emplace_back(c.name, FieldType::Blob);
+        break;
     }
   }
   return fields;

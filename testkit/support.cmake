@@ -6,3 +6,7 @@ target_link_libraries(halvoris_testkit_support PUBLIC halvoris_common)
 add_library(halvoris_testkit_demo_report STATIC ${CMAKE_CURRENT_LIST_DIR}/demo_report.cpp)
 target_link_libraries(halvoris_testkit_demo_report PUBLIC halvoris_testkit_schema halvoris_testkit_tablefile
                                                           halvoris_testkit_report)
+
+# Writes a demo report of a kind, for the demo script and for trying the tool by hand.
+add_executable(halvoris-demo-report ${CMAKE_CURRENT_LIST_DIR}/demo_report_main.cpp)
+target_link_libraries(halvoris-demo-report PRIVATE halvoris_testkit_demo_report)

@@ -8,6 +8,7 @@
 
 #include "common/text.h"
 #include "testkit/firebird_fixture.h"
+#include "testkit/memory_path_field.h"
 #include "testkit/recording_dialogs.h"
 #include "testkit/report_builder.h"
 #include "testkit/schema.h"
@@ -18,13 +19,7 @@ namespace {
 
 using testkit::Box;
 
-class PathEdit : public DbPathField {
- public:
-  std::string text() const override { return text_; }
-  void setText(const std::string& t) override { text_ = t; }
-  void setFocus() override {}
-  std::string text_;
-};
+using PathEdit = testkit::MemoryPathField;
 
 class ConnectionCheckTest : public ::testing::Test {
  protected:

@@ -5,20 +5,14 @@
 #include "common/text.h"
 #include "data/connection_check.h"
 #include "testkit/firebird_fixture.h"
+#include "testkit/memory_path_field.h"
 #include "testkit/recording_dialogs.h"
 #include "testkit/temp_registry.h"
 
 namespace halvoris {
 namespace {
 
-class PathEdit : public DbPathField {
- public:
-  std::string text() const override { return text_; }
-  void setText(const std::string& t) override { text_ = t; }
-  void setFocus() override { ++focused; }
-  std::string text_;
-  int focused = 0;
-};
+using PathEdit = testkit::MemoryPathField;
 
 class DbPath : public ::testing::Test {
  protected:

@@ -10,6 +10,7 @@
 #include "data/client/client_library.h"
 #include "data/client/statement.h"
 #include "data/client/status.h"
+#include "server_database.h"
 
 namespace halvoris::db {
 namespace {
@@ -27,17 +28,7 @@ class ServerTest : public ::testing::Test {
     ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
     path = folder + "/srv.fdb";
 
-    // Created through the server, so that the file belongs to it.
-    auto lib = ClientLibrary::shared();
-    ISC_STATUS_ARRAY st;
-    isc_db_handle dbh = 0;
-    isc_tr_handle trh = 0;
-    const std::string create = "CREATE DATABASE 'localhost:" + path + "' USER '" + login.user + "' PASSWORD '" +
-                               login.password + "' DEFAULT CHARACTER SET NONE";
-    lib->isc_dsql_execute_immediate(st, &dbh, &trh, 0, create.c_str(), 3, nullptr);
-    check(*lib, st);
-    lib->isc_detach_database(st, &dbh);
-    check(*lib, st);
+    createServerDatabase(path, login);
   }
   void TearDown() override {
     std::error_code ec;

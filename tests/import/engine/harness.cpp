@@ -70,17 +70,26 @@ std::int64_t Harness::generator(std::string_view name) {
 
 std::string render(const Value& v) {
   switch (v.type()) {
-    case Value::Type::Null: return "null";
-    case Value::Type::Bool: return v.asBool() ? "b:true" : "b:false";
-    case Value::Type::Int: return "i:" + std::to_string(v.asInt());
-    case Value::Type::Double: return "f:" + std::to_string(v.asDouble());
-    case Value::Type::Decimal: return "n:" + v.asDecimal().text;
-    case Value::Type::Date: return "d:" + formatDate(v.asDate());
-    case Value::Type::Time: return "t:" + std::to_string(v.asTime().ticks);
+    case Value::Type::Null:
+      return "null";
+    case Value::Type::Bool:
+      return v.asBool() ? "b:true" : "b:false";
+    case Value::Type::Int:
+      return "i:" + std::to_string(v.asInt());
+    case Value::Type::Double:
+      return "f:" + std::to_string(v.asDouble());
+    case Value::Type::Decimal:
+      return "n:" + v.asDecimal().text;
+    case Value::Type::Date:
+      return "d:" + formatDate(v.asDate());
+    case Value::Type::Time:
+      return "t:" + std::to_string(v.asTime().ticks);
     case Value::Type::DateTime:
       return "ts:" + formatDate(v.asDateTime().date) + "/" + std::to_string(v.asDateTime().time.ticks);
-    case Value::Type::Text: return "s:" + v.asBytes();
-    case Value::Type::Bytes: return "x:" + v.asBytes();
+    case Value::Type::Text:
+      return "s:" + v.asBytes();
+    case Value::Type::Bytes:
+      return "x:" + v.asBytes();
   }
   return "?";
 }

@@ -11,18 +11,13 @@
 #include "import/import_run.h"
 #include "testkit/demo_report.h"
 #include "testkit/firebird_fixture.h"
+#include "testkit/memory_path_field.h"
 #include "testkit/recording_dialogs.h"
 #include "testkit/temp_registry.h"
 
 namespace halvoris::test {
 
-class PathEdit : public DbPathField {
- public:
-  std::string text() const override { return text_; }
-  void setText(const std::string& t) override { text_ = t; }
-  void setFocus() override {}
-  std::string text_;
-};
+using PathEdit = testkit::MemoryPathField;
 
 class RecordingProgress : public ImportProgress {
  public:

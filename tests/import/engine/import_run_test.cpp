@@ -32,7 +32,8 @@ Value stored(const testkit::ColumnDef& c, const Value& v) {
     return v;
   }
   switch (c.type) {
-    case ColumnType::Char: return Value::text(v.asBytes() + std::string(c.length - v.asBytes().size(), ' '));
+    case ColumnType::Char:
+      return Value::text(v.asBytes() + std::string(c.length - v.asBytes().size(), ' '));
     case ColumnType::Numeric: {
       std::int64_t scaled = 0;
       EXPECT_TRUE(v.asDecimal().toScaledInt64(c.scale, scaled));
@@ -44,7 +45,8 @@ Value stored(const testkit::ColumnDef& c, const Value& v) {
                      d);
       return Value(d);
     }
-    default: return v;
+    default:
+      return v;
   }
 }
 
@@ -159,8 +161,10 @@ TEST(KindOne, PhotoRowsAreDerivedWhenTheirFilesAreMissing) {
   const TableDef& userInfo = content.tables[19];
   const TableDef& userPhoto = content.tables[29];
   std::vector<std::string> expectedUsers, actualUsers;
-  for (const Row& u : content.rows[20]) expectedUsers.push_back(render(u[static_cast<std::size_t>(userInfo.columnIndex("USERNUM"))]));
-  for (const auto& p : h.rows("TB_USER_PHOTO")) actualUsers.push_back(render(p[static_cast<std::size_t>(userPhoto.columnIndex("USERNUM"))]));
+  for (const Row& u : content.rows[20])
+    expectedUsers.push_back(render(u[static_cast<std::size_t>(userInfo.columnIndex("USERNUM"))]));
+  for (const auto& p : h.rows("TB_USER_PHOTO"))
+    actualUsers.push_back(render(p[static_cast<std::size_t>(userPhoto.columnIndex("USERNUM"))]));
   std::sort(expectedUsers.begin(), expectedUsers.end());
   std::sort(actualUsers.begin(), actualUsers.end());
   EXPECT_EQ(actualUsers, expectedUsers);
@@ -198,10 +202,8 @@ TEST(EnterpriseCodes, MustMatchTheDatabasesCodeAsStored) {
     bool ok;
   };
   const Case cases[] = {
-      {code, true},
-      {"  " + code + " \t", true},  // blanks around the report's code do not matter
-      {lower, false},
-      {code.substr(0, 4) + " " + code.substr(4), false},
+      {code, true},   {"  " + code + " \t", true},  // blanks around the report's code do not matter
+      {lower, false}, {code.substr(0, 4) + " " + code.substr(4), false},
       {"", false},
   };
   for (const Case& c : cases) {
@@ -245,14 +247,26 @@ TEST(AllOrNothing, AFailureAtAnyTableLeavesEveryTableAsBefore) {
     const char* message;
   };
   const Case cases[] = {
-      {"a broken table file in the middle", Kind::Dev, {},
-       [&](const auto&, Entries& e) { replaceFile(e, "TB_PROJECT_MANAGER.cds", "not a table file"); }, {},
+      {"a broken table file in the middle",
+       Kind::Dev,
+       {},
+       [&](const auto&, Entries& e) { replaceFile(e, "TB_PROJECT_MANAGER.cds", "not a table file"); },
+       {},
        "插入数据出错，数据导入失败！"},
-      {"a zero-byte table file", Kind::Prop, {}, [&](const auto&, Entries& e) { replaceFile(e, "WYProjects.cds", ""); },
-       {}, "插入数据出错，数据导入失败！"},
-      {"a column that a special case names is missing", Kind::Dev, {}, {},
-       {"alter table TB_YEAR_REPORT_INFO drop SEND_DATE"}, "插入数据出错，数据导入失败！"},
-      {"a value that does not convert", Kind::Demol,
+      {"a zero-byte table file",
+       Kind::Prop,
+       {},
+       [&](const auto&, Entries& e) { replaceFile(e, "WYProjects.cds", ""); },
+       {},
+       "插入数据出错，数据导入失败！"},
+      {"a column that a special case names is missing",
+       Kind::Dev,
+       {},
+       {},
+       {"alter table TB_YEAR_REPORT_INFO drop SEND_DATE"},
+       "插入数据出错，数据导入失败！"},
+      {"a value that does not convert",
+       Kind::Demol,
        [](testkit::ReportContent& c) {
          // a text field where the table has a number column, in the last row of entry 4
          testkit::TableDef& t = c.tables[3];
@@ -267,10 +281,18 @@ TEST(AllOrNothing, AFailureAtAnyTableLeavesEveryTableAsBefore) {
          }
          FAIL() << "no number column";
        },
-       {}, {}, "插入数据出错，数据导入失败！"},
-      {"the last table fails", Kind::Appr, {}, {}, {"drop generator GEN_PGASSESSORSOFPROJECT"},
+       {},
+       {},
        "插入数据出错，数据导入失败！"},
-      {"entry 1 lacks the code field", Kind::Brok, {},
+      {"the last table fails",
+       Kind::Appr,
+       {},
+       {},
+       {"drop generator GEN_PGASSESSORSOFPROJECT"},
+       "插入数据出错，数据导入失败！"},
+      {"entry 1 lacks the code field",
+       Kind::Brok,
+       {},
        [&](const testkit::ReportContent& c, Entries& e) {
          testkit::TableDef t = c.tables[0];
          const auto col = static_cast<std::size_t>(t.columnIndex("FULLCORPCODE"));
@@ -279,13 +301,20 @@ TEST(AllOrNothing, AFailureAtAnyTableLeavesEveryTableAsBefore) {
          for (auto& r : rows) r.erase(r.begin() + static_cast<long>(col));
          replaceFile(e, "TBCORPINFO.cds", testkit::tableFileBytes(t, rows));
        },
-       {}, "意外错误，数据导入失败！"},
-      {"entry 1 has no row", Kind::Demol, {},
+       {},
+       "意外错误，数据导入失败！"},
+      {"entry 1 has no row",
+       Kind::Demol,
+       {},
        [&](const testkit::ReportContent& c, Entries& e) {
          replaceFile(e, "TBCORPBASICINFO.cds", testkit::tableFileBytes(c.tables[0], {}));
        },
-       {}, "所选择的数据文件和数据库中的注册信息不相符，数据导入失败！"},
-      {"the purge fails", Kind::Prop, {}, {},
+       {},
+       "所选择的数据文件和数据库中的注册信息不相符，数据导入失败！"},
+      {"the purge fails",
+       Kind::Prop,
+       {},
+       {},
        {"create exception NO_DELETE 'refused'",
         "create trigger KEEP_PROJECTS for tbWYProjects before delete as begin exception NO_DELETE; end"},
        "删除数据库中已有数据出错，数据导入失败！"},
@@ -317,11 +346,14 @@ TEST(BadReports, EachGivesItsMessageAndTheDatabaseIsUntouched) {
   const std::string good = testkit::buildReportFile(content);
   std::vector<testkit::ReportEntry> entries;
   for (const auto& [entry, rows] : content.rows)
-    entries.push_back({tableFileName(kind, entry), testkit::tableFileBytes(content.tables[static_cast<std::size_t>(entry - 1)], rows)});
+    entries.push_back({tableFileName(kind, entry),
+                       testkit::tableFileBytes(content.tables[static_cast<std::size_t>(entry - 1)], rows)});
   auto withExtra = [&](testkit::ReportEntry extra, bool front) {
     auto e = entries;
-    if (front) e.insert(e.begin(), extra);
-    else e.push_back(extra);
+    if (front)
+      e.insert(e.begin(), extra);
+    else
+      e.push_back(extra);
     return testkit::buildReport(e);
   };
   auto stored = entries;
@@ -340,7 +372,8 @@ TEST(BadReports, EachGivesItsMessageAndTheDatabaseIsUntouched) {
       {"unsupported method", testkit::withMethod(storedZip, 4, 6), "数据文件已经损坏，数据导入失败！"},
       {"a zero-byte report", "", "意外错误，数据导入失败！"},
       {"duplicate names: the later wins", withExtra({"TBPROJECTS.cds", "junk"}, true), nullptr},
-      {"names with folders", withExtra({"data/sub\\TBSTAFFPICTURE.cds", testkit::tableFileBytes(content.tables[8], {})}, false), nullptr},
+      {"names with folders",
+       withExtra({"data/sub\\TBSTAFFPICTURE.cds", testkit::tableFileBytes(content.tables[8], {})}, false), nullptr},
       {"names with ..", withExtra({"../../escaped.cds", "x"}, false), nullptr},
   };
   for (const Case& c : cases) {

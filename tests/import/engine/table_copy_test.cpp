@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/key_generator.h"
 #include "harness.h"
 #include "testkit/report_builder.h"
 
@@ -63,7 +64,9 @@ TEST_F(TableCopy, TheGeneratorEndsWhereSteppingByOneWouldPutIt) {
     for (const Value& k : c.keys) file.addRow({Cell(k)});
     const bool ok = copy(file);
     EXPECT_EQ(ok, c.end != -1000) << error;
-    if (ok) EXPECT_EQ(h.generator("GEN_T_KEYS"), c.end);
+    if (ok) {
+      EXPECT_EQ(h.generator("GEN_T_KEYS"), c.end);
+    }
     h.dm.IBTransaction.rollbackRetaining();
   }
 }
@@ -106,6 +109,13 @@ TEST_F(TableCopy, MissingFilesAndMissingGenerators) {
   EXPECT_FALSE(copy(file, "TB_NO_GEN", "K"));
   EXPECT_NE(error.find("GEN_NO_GEN"), std::string::npos) << error;
   EXPECT_TRUE(copy(file, "TB_NO_GEN", ""));  // without a key field no generator is needed
+}
+
+TEST_F(TableCopy, NextKeyValueStepsByOneAndFailsWithoutAGenerator) {
+  h.db.execute("set generator GEN_T_KEYS to 41");
+  EXPECT_EQ(NextKeyValue(h.dm.IBDatabase, "TB_T_KEYS"), 42);
+  EXPECT_EQ(NextKeyValue(h.dm.IBDatabase, "TB_T_KEYS"), 43);
+  EXPECT_THROW(NextKeyValue(h.dm.IBDatabase, "TB_NO_SUCH_TABLE"), db::DatabaseError);
 }
 
 }  // namespace

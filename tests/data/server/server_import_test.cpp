@@ -1,0 +1,115 @@
+// The tool's own road through the server on 127.0.0.1: the connection check with the data
+// module's login, and a whole import over "localhost:path".
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "common/formats.h"
+#include "data/connection_check.h"
+#include "import/import_run.h"
+#include "server_database.h"
+#include "testkit/demo_report.h"
+#include "testkit/memory_path_field.h"
+#include "testkit/recording_dialogs.h"
+#include "testkit/report_builder.h"
+#include "testkit/temp_registry.h"
+
+namespace halvoris {
+namespace {
+
+namespace fs = std::filesystem;
+
+using PathEdit = testkit::MemoryPathField;
+
+class Progress : public ImportProgress {
+ public:
+  void setMax(int) override {}
+  void setPosition(int p) override { p_ = p; }
+  int position() const override { return p_; }
+  int p_ = 1;
+};
+
+class ServerRoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists("/usr/sbin/firebird")) GTEST_SKIP() << "no Firebird server installed";
+    ApplyLocaleFormats();
+    std::string pattern = (fs::temp_directory_path() / "halvoris-srv-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder = pattern;
+    ASSERT_EQ(chmod(folder.c_str(), 0777), 0);  // the server runs as user firebird
+    path = folder + "/corp.fdb";
+    const db::DbLogin login = db::dbLoginFromEnvironment();
+    db::createServerDatabase(path, login);
+    db::Database d;
+    d.open("localhost:" + path, login);
+    for (const std::string& s : testkit::demoDatabaseStatements(Kind::Prop)) {
+      db::Statement ddl(d);
+      ddl.prepare(s);
+      ddl.execute();
+      d.transaction().commitRetaining();
+    }
+  }
+  void TearDown() override {
+    dm.CloseDatabase();
+    std::error_code ec;
+    if (!folder.empty()) fs::remove_all(folder, ec);
+  }
+
+  std::string folder, path;
+  testkit::TempRegistry registry;
+  testkit::RecordingDialogs dialogs;
+  PathEdit edit;
+  TDMData dm;
+  FormDataComponents form;
+  ConnectionCheck check{dm, *(dm.BindDataComponents(form), form.IBQTest), edit, dialogs};
+};
+
+TEST_F(ServerRoad, TheLoginIsCheckedByTheServer) {
+  edit.setText("localhost:" + path);
+  EXPECT_TRUE(check.ConnectDatabase(Kind::Prop, kModeTest));
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].text, "成功连接到数据库。");
+
+  const char* saved = std::getenv("ISC_PASSWORD");
+  const std::string password = saved ? saved : "";
+  ::setenv("ISC_PASSWORD", (db::dbLoginFromEnvironment().password + "-wrong").c_str(), 1);
+  dialogs.boxes.clear();
+  edit.setText("localhost:" + path);
+  EXPECT_FALSE(check.ConnectDatabase(Kind::Prop, kModeTest));
+  if (saved)
+    ::setenv("ISC_PASSWORD", password.c_str(), 1);
+  else
+    ::unsetenv("ISC_PASSWORD");
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].text, "无法连接到数据库。");
+}
+
+TEST_F(ServerRoad, AWholeReportImportsOverTheNetwork) {
+  testkit::ReportContent content = testkit::demoReportContent(Kind::Prop);
+  const std::string report = folder + "/W-report.dat";
+  testkit::writeBytes(report, testkit::buildReportFile(content));
+  edit.setText("localhost:" + path);
+  ASSERT_TRUE(check.ConnectDatabase(Kind::Prop, kModeImport));
+  std::optional<tablefile::TableFile> CDS_Dat;
+  Progress progress;
+  fs::create_directories(folder + "/app");
+  ImportRun run{{dm.IBDatabase, *form.IBQTest, *form.IBQDB, CDS_Dat},
+                dm.IBTransaction,
+                dialogs,
+                progress,
+                folder + "/app/",
+                {},
+                {}};
+  EXPECT_TRUE(run.RunImport(Kind::Prop, report, check.DbCorpCode, DbSchemaVersion)) << run.lastError;
+  EXPECT_EQ(dialogs.boxes.back().text, "数据导入成功！");
+  db::Statement count(dm.IBDatabase);
+  count.prepare("select count(*) from tbWYProjects");
+  count.execute();
+  EXPECT_EQ(count.value(0).asInt(), static_cast<std::int64_t>(content.rows[4].size()));
+}
+
+}  // namespace
+}  // namespace halvoris
