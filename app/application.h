@@ -1,0 +1,36 @@
+#pragma once
+// The application object of the window: the designed font and the general error handling.
+
+#include <QApplication>
+#include <functional>
+
+#include "common/dialogs.h"
+
+namespace halvoris {
+
+// The designed look of every window of the program: the font "宋体", 12 pixels high (where no
+// font of that name is installed it maps to a Song face, a Hei face as the last resort, so
+// Chinese never shows as boxes), the program's icon and the classic widget style.
+void useDesignedLook();
+QFont designedFont();
+// The program's icon: 32 x 32 in 16 colours.
+QIcon programIcon();
+
+// Runs an event handler as the window layer does: an error it lets out is shown in a box with
+// its text (errorBoxText), the title as caption and the error icon, and goes no further.
+void runHandler(Dialogs& dialogs, const std::function<void()>& handler);
+
+class TApplication : public QApplication {
+ public:
+  // `dialogs` shows the general error box; it must outlive the application object.
+  TApplication(int& argc, char** argv, Dialogs& dialogs);
+
+  // The last stop for an error that an event lets out. Handlers catch their own errors before
+  // they reach Qt's frames (runHandler); this covers events delivered to our own objects.
+  bool notify(QObject* receiver, QEvent* event) override;
+
+ private:
+  Dialogs& dialogs_;
+};
+
+}  // namespace halvoris

@@ -1,0 +1,72 @@
+#include "app/filename_edit.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPixmap>
+
+#include "app/browse_glyph.xpm"
+
+namespace halvoris {
+
+QString chooseWithFileDialog(const FileDialogRequest& r) {
+  return QFileDialog::getOpenFileName(r.parent, r.title, r.folder, r.filter);
+}
+
+QString dialogFilter(const QString& pipeFilter) {
+  const QStringList parts = pipeFilter.split(QLatin1Char('|'));
+  QStringList out;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QString name = parts[i];
+    const QString pattern = parts[i + 1];
+    QStringList patterns = pattern.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (QString& p : patterns)
+      if (p == QLatin1String("*.*")) p = QStringLiteral("*");
+    const QString qtPattern = patterns.join(QLatin1Char(' '));
+    // The dialog reads the patterns from the name's last parentheses: give it ours there.
+    const QString shown = QLatin1Char('(') + pattern + QLatin1Char(')');
+    if (name.endsWith(shown)) name.chop(shown.size());
+    out << name.trimmed() + QStringLiteral(" (") + qtPattern + QLatin1Char(')');
+  }
+  return out.join(QStringLiteral(";;"));
+}
+
+QString fileNameOfText(const QString& text) {
+  if (!text.isEmpty() && QFileInfo(text).isFile()) return text;
+  qsizetype i = 0;
+  while (i < text.size() && text[i] == QLatin1Char(' ')) ++i;
+  if (i < text.size() && text[i] == QLatin1Char('"')) {
+    const qsizetype end = text.indexOf(QLatin1Char('"'), i + 1);
+    return end < 0 ? text.mid(i + 1) : text.mid(i + 1, end - i - 1);
+  }
+  const qsizetype end = text.indexOf(QLatin1Char(' '), i);
+  return end < 0 ? text.mid(i) : text.mid(i, end - i);
+}
+
+TFilenameEdit::TFilenameEdit(QWidget* parent, const QString& filter, const QString& dialogTitle)
+    : QLineEdit(parent), filter_(filter), dialogTitle_(dialogTitle), button_(new QToolButton(this)) {
+  button_->setIcon(QPixmap(browse_glyph_xpm));
+  button_->setFocusPolicy(Qt::NoFocus);
+  button_->setCursor(Qt::ArrowCursor);
+  connect(button_, &QToolButton::clicked, this, &TFilenameEdit::browse);
+}
+
+void TFilenameEdit::resizeEvent(QResizeEvent* e) {
+  QLineEdit::resizeEvent(e);
+  // The button sits inside the edit's frame at its right end, as wide as the edit is high.
+  const int side = height() - 4;
+  button_->setGeometry(width() - side - 2, 2, side, side);
+  setTextMargins(0, 0, side, 0);
+}
+
+void TFilenameEdit::browse() {
+  const QFileInfo current(fileName());
+  const FileDialogRequest request{this, dialogTitle_, dialogFilter(filter_),
+                                  current.fileName().isEmpty() ? QString() : current.absolutePath()};
+  QString chosen = chooser_(request);
+  if (chosen.isEmpty()) return;
+  if (chosen.contains(QLatin1Char(' '))) chosen = QLatin1Char('"') + chosen + QLatin1Char('"');
+  setText(chosen);
+  setFocus();
+}
+
+}  // namespace halvoris

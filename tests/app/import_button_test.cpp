@@ -1,0 +1,262 @@
+// The test and import buttons on real embedded databases of each kind's schema.
+
+#include <QTimer>
+#include <filesystem>
+
+#include "app/import_road.h"
+#include "common/named_mutex.h"
+#include "testkit/demo_report.h"
+#include "testkit/firebird_fixture.h"
+#include "testkit/report_builder.h"
+#include "window_fixture.h"
+
+namespace halvoris::test {
+namespace {
+
+using testkit::Box;
+
+#ifdef _WIN32
+constexpr bool kSlashSeparates = false;
+#else
+constexpr bool kSlashSeparates = true;
+#endif
+
+const Box kConfirm{std::string(messages::kConfirm), "警告", MessageIcon::Warning, true};
+
+// A demo database of a kind, named as the installed edition's database.
+class OnDatabase : public WindowTest {
+ protected:
+  void openOn(Kind kind, const std::string& dbLocPath = {}) {
+    kind_ = kind;
+    std::string script;
+    for (const std::string& s : testkit::demoDatabaseStatements(kind)) script += s + ";\n";
+    db.run(script);
+    registry.set(SystemKeys(kind), "DBLocPath", dbLocPath.empty() ? db.path() : dbLocPath);
+    open();
+    ASSERT_EQ(w->CorpKind(), kind);
+  }
+  std::string inFolder(const std::string& name) const { return db.folder() + "/" + name; }
+  int rowCount(int entry) const {
+    return std::stoi(db.query("select count(*) from " + std::string(tableName(kind_, entry))).at(0).at(0));
+  }
+  // The row count of every table an import fills (the engine's own tests compare the values).
+  std::vector<int> rowCounts() const {
+    std::vector<int> counts;
+    for (int i = 1; i <= importedEntryCount(kind_, 2); ++i) counts.push_back(rowCount(i));
+    return counts;
+  }
+  // Records the window's state while the confirmation is open.
+  void watchQuestion() {
+    dialogs.onQuestion = [this] {
+      lockedAtQuestion = w->busy() && !w->Panel1->isEnabled() && !w->Panel2->isEnabled() && !w->Panel3->isEnabled() &&
+                         !w->btnTestConnect->isEnabled() && !w->btnOK->isEnabled() && w->btnCancel->isEnabled() &&
+                         w->ProgressBar->isVisibleTo(w.get()) && w->ProgressBar->value() < w->ProgressBar->minimum() &&
+                         dialogs.cursor == ScreenCursor::HourGlass;
+    };
+  }
+
+  testkit::TempDatabase db;
+  Kind kind_ = Kind::Dev;
+  bool lockedAtQuestion = false;
+};
+
+struct NameCase {
+  int kind;
+  const char* name;  // a bare name goes into the database's folder
+  bool fits;
+};
+void PrintTo(const NameCase& c, std::ostream* os) { *os << "kind " << c.kind << " [" << c.name << "]"; }
+
+class ReportName : public OnDatabase, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(ReportName, FitsTheKindOrIsRefusedBeforeTheLock) {
+  const NameCase& c = GetParam();
+  const Kind kind = *Kind::fromNumber(c.kind);
+  openOn(kind);
+  showWindow();
+  const std::string name = c.name;
+  const bool bare = !name.empty() && name.find('/') == std::string::npos;
+  w->FnE_Dat->setText(QString::fromStdString(bare ? inFolder(name) : name));
+  watchQuestion();
+  const int rows = rowCount(1);
+
+  QTest::mouseClick(w->btnOK, Qt::LeftButton);
+  EXPECT_TRUE(w->DbChecked());
+  if (c.fits) {
+    // The name passes; the file need not exist to reach the confirmation, answered No here.
+    EXPECT_EQ(dialogs.boxes, std::vector<Box>{kConfirm});
+    EXPECT_TRUE(lockedAtQuestion);
+  } else {
+    EXPECT_EQ(dialogs.boxes, (std::vector<Box>{{messages::wrongReport(kind), "信息", MessageIcon::Warning, false}}));
+    EXPECT_EQ(QApplication::focusWidget(), w->FnE_Dat);
+  }
+  EXPECT_EQ(rowCount(1), rows);
+  expectIdle();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ReportName,
+    ::testing::Values(NameCase{1, "K0001.dat", true}, NameCase{1, "k0001.dat", true}, NameCase{1, "A0001.dat", true},
+                      NameCase{1, "a0001.dat", true}, NameCase{3, "P0001.dat", true}, NameCase{3, "p0001.dat", true},
+                      NameCase{3, "A0001.dat", false}, NameCase{2, "K0001.dat", false}, NameCase{1, "", false},
+                      NameCase{1, "开发K.dat", false}, NameCase{1, "1K.dat", false},
+                      // The name part runs from the colon and begins with '/';
+                      // where '/' separates folders, it is the name after it.
+                      NameCase{1, "C:/data/K0001.dat", kSlashSeparates}, NameCase{1, "C:/data/W0001.dat", false}));
+
+struct ImportCase {
+  int kind;
+  const char* reportName;
+};
+void PrintTo(const ImportCase& c, std::ostream* os) { *os << "kind " << c.kind; }
+
+class Import : public OnDatabase, public ::testing::WithParamInterface<ImportCase> {};
+
+TEST_P(Import, YesReplacesTheRowsAndReportsSuccess) {
+  const Kind kind = *Kind::fromNumber(GetParam().kind);
+  openOn(kind);
+  const auto designed = rowCounts();
+  ASSERT_GT(rowCount(2), 0);
+  db.execute("delete from " + std::string(tableName(kind, 2)));
+  ASSERT_EQ(rowCount(2), 0);
+  const std::string report = inFolder(GetParam().reportName);
+  testkit::writeBytes(report, testkit::buildReportFile(testkit::demoReportContent(kind)));
+  w->FnE_Dat->setText(QString::fromStdString(report));
+  dialogs.answers = {true};
+  watchQuestion();
+
+  QTest::mouseClick(w->btnOK, Qt::LeftButton);
+  EXPECT_EQ(dialogs.boxes, (std::vector<Box>{kConfirm, {"数据导入成功！", "信息", MessageIcon::Information, false}}));
+  EXPECT_TRUE(lockedAtQuestion);
+  EXPECT_EQ(w->ProgressBar->maximum(), 50);
+  EXPECT_EQ(w->ProgressBar->value(), 50);
+  expectIdle();
+  dm->CloseDatabase();  // commits what the import left in the transaction
+  EXPECT_EQ(rowCounts(), designed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, Import,
+                         ::testing::Values(ImportCase{1, "K-report.dat"}, ImportCase{2, "W-report.dat"},
+                                           ImportCase{5, "c-report.dat"}));
+
+TEST_F(OnDatabase, NoLeavesTheDatabaseAndTheWindowAsTheyWere) {
+  openOn(Kind::Dev);
+  const std::string report = inFolder("K-report.dat");
+  testkit::writeBytes(report, testkit::buildReportFile(testkit::demoReportContent(Kind::Dev)));
+  db.execute("delete from " + std::string(tableName(Kind::Dev, 2)));
+  const auto before = rowCounts();
+  w->FnE_Dat->setText(QString::fromStdString(report));
+  dialogs.answers = {false};
+  QTest::mouseClick(w->btnOK, Qt::LeftButton);
+  EXPECT_EQ(dialogs.boxes, std::vector<Box>{kConfirm});
+  expectIdle();
+  dm->CloseDatabase();
+  EXPECT_EQ(rowCounts(), before);
+}
+
+TEST_F(OnDatabase, AFailedImportReturnsToIdle) {
+  openOn(Kind::Dev);
+  w->FnE_Dat->setText(QString::fromStdString(inFolder("K-missing.dat")));
+  dialogs.answers = {true};
+  QTest::mouseClick(w->btnOK, Qt::LeftButton);
+  ASSERT_EQ(dialogs.boxes.size(), 2u);
+  EXPECT_EQ(dialogs.boxes[1].text, "数据文件已经损坏，数据导入失败！");
+  expectIdle();
+}
+
+TEST_F(OnDatabase, RunningEditionIsNamedAndNothingIsTried) {
+  openOn(Kind::Prop);
+  w->FnE_Dat->setText(QString::fromStdString(inFolder("W0001.dat")));
+  {
+    NamedMutex edition(SystemMutexNames(Kind::Prop));
+    ASSERT_FALSE(edition.alreadyExisted());
+    QTest::mouseClick(w->btnOK, Qt::LeftButton);
+  }
+  EXPECT_EQ(dialogs.boxes, (std::vector<Box>{{"Halvoris(物业企业版)已在运行，请退出后再尝试导入数据。", "系统重复运行",
+                                              MessageIcon::Warning, false}}));
+  EXPECT_FALSE(dm->connected());
+  expectIdle();
+  // The test held the name only for its moment: with the edition gone the road goes on.
+  QTest::mouseClick(w->btnOK, Qt::LeftButton);
+  EXPECT_EQ(dialogs.boxes.back(), kConfirm);
+  EXPECT_FALSE(NamedMutex(SystemMutexNames(Kind::Prop)).alreadyExisted());
+}
+
+struct ConnectionCase {
+  const char* name;
+  int dbKind;         // the kind of the database on disk
+  int chosenKind;     // the kind the window has selected
+  const char* path;   // "" for the database; "missing" for a file that does not exist; "long" for 501 bytes
+  const char* shown;  // the one box of the import button
+};
+void PrintTo(const ConnectionCase& c, std::ostream* os) { *os << c.name; }
+
+class RefusedConnection : public OnDatabase, public ::testing::WithParamInterface<ConnectionCase> {};
+
+TEST_P(RefusedConnection, StopsTheImportBeforeTheLock) {
+  const ConnectionCase& c = GetParam();
+  const std::string p = c.path;
+  const std::string path = p == "missing" ? inFolder("missing.gdb") : p == "long" ? "/" + std::string(500, 'x') : "";
+  openOn(*Kind::fromNumber(c.dbKind), path);
+  showWindow();
+  QTest::mouseClick(w->RdGp_CorpType->item(c.chosenKind - 1), Qt::LeftButton);
+  if (c.chosenKind != c.dbKind) w->DBFilename->setText(QString::fromStdString(db.path()));
+  w->FnE_Dat->setText(QString::fromStdString(inFolder("KWPBC.dat")));
+  QTest::mouseClick(w->btnOK, Qt::LeftButton);
+  EXPECT_EQ(dialogs.boxes, (std::vector<Box>{{c.shown, "信息", MessageIcon::Warning, false}}));
+  EXPECT_FALSE(w->DbChecked());
+  if (p == "long") {
+    EXPECT_EQ(QApplication::focusWidget(), w->DBFilename);
+  }
+  expectIdle();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Databases, RefusedConnection,
+    ::testing::Values(ConnectionCase{"Missing", 1, 1, "missing", "无法连接到数据库，不能导入数据。"},
+                      ConnectionCase{"OtherKind", 1, 2, "", "选择的数据库不是Halvoris(物业企业版)的数据库。"},
+                      ConnectionCase{"PathTooLong", 1, 1, "long", "本地数据库路径长度不能超500个字符！"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OnDatabase, TestButtonReportsTheConnection) {
+  openOn(Kind::Appr);
+  QTest::mouseClick(w->btnTestConnect, Qt::LeftButton);
+  EXPECT_EQ(dialogs.boxes, (std::vector<Box>{{"成功连接到数据库。", "信息", MessageIcon::Warning, false}}));
+  EXPECT_TRUE(w->DbChecked());
+  EXPECT_EQ(w->DbCorpCode(), testkit::demoCorpCode(Kind::Appr));
+  w->DBFilename->setText(QString::fromStdString(inFolder("missing.gdb")));
+  QTest::mouseClick(w->btnTestConnect, Qt::LeftButton);
+  EXPECT_EQ(dialogs.boxes.back(), (Box{"无法连接到数据库。", "信息", MessageIcon::Warning, false}));
+  EXPECT_FALSE(w->DbChecked());
+  expectIdle();
+}
+
+TEST_F(OnDatabase, CloseDuringTheImportWaitsForItsEnd) {
+  openOn(Kind::Dev);
+  showWindow();
+  const std::string report = inFolder("K-report.dat");
+  testkit::writeBytes(report, testkit::buildReportFile(testkit::demoReportContent(Kind::Dev)));
+  w->FnE_Dat->setText(QString::fromStdString(report));
+  dialogs.answers = {true};
+  bool clicked = false, stillOpen = false, busy = false;
+  dialogs.onQuestion = [&] {
+    // Runs when the unpacking lets messages through.
+    QTimer::singleShot(0, w.get(), [&] {
+      clicked = true;
+      QTest::mouseClick(w->btnCancel, Qt::LeftButton);
+      QTest::keyClick(w->btnCancel, Qt::Key_Escape);
+      w->close();
+      stillOpen = w->isVisible();
+      busy = w->busy();
+    });
+  };
+  QTest::mouseClick(w->btnOK, Qt::LeftButton);
+  ASSERT_TRUE(clicked);
+  EXPECT_TRUE(stillOpen);
+  EXPECT_TRUE(busy);
+  EXPECT_EQ(dialogs.boxes.back(), (Box{"数据导入成功！", "信息", MessageIcon::Information, false}));
+  EXPECT_FALSE(w->isVisible());
+}
+
+}  // namespace
+}  // namespace halvoris::test
