@@ -268,9 +268,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct TestCase {
   const char* name;
-  int dbKind;                                               // the demo database of the case
-  std::vector<std::pair<std::string, std::string>> values;  // registry: edition key, "name=value" (or "")
-  std::vector<std::string> args;                            // after "test"; {db} and {dir} are replaced
+  int dbKind;  // the demo database of the case
+  // Registry: edition key and "name=value", "" for the key alone, or a line of the file's own format.
+  std::vector<std::pair<std::string, std::string>> values;
+  std::vector<std::string> args;  // after "test"; {db} and {dir} are replaced
   Env env;
   std::string heldMutex;  // held by "another program" while the command runs
   std::string out;        // the whole standard output
@@ -287,6 +288,10 @@ TEST_P(CliTestCommand, PrintsTheCheckAndExits) {
   const std::map<std::string, std::string> vars{{"{db}", db->path()}, {"{dir}", db->folder()}};
   for (const auto& [key, value] : c.values) {
     const std::string v = replaced(value, vars);
+    if (v.starts_with('"')) {
+      registry_.setRaw(key, v);
+      continue;
+    }
     const std::size_t eq = v.find('=');
     registry_.set(key, eq == std::string::npos ? "" : v.substr(0, eq), eq == std::string::npos ? "" : v.substr(eq + 1));
   }
@@ -330,6 +335,14 @@ INSTANTIATE_TEST_SUITE_P(
         TestCase{"NoDBLocPath", 1, {{"Tamsik", ""}}, {"--kind", "1"}, {}, "", "信息: 无法连接到数据库。\n", 1},
         TestCase{
             "MissingFile", 1, {}, {"--kind", "1", "--db", "{dir}/absent.fdb"}, {}, "", "信息: 无法连接到数据库。\n", 1},
+        TestCase{"DBLocPathNotAString",
+                 1,
+                 {{"Tamsik", "\"DBLocPath\"=dword:00000001"}},
+                 {"--kind", "1"},
+                 {},
+                 "",
+                 "Halvoris企业版导库程序: Invalid data type for 'DBLocPath'\n",
+                 1},
         TestCase{"WrongKind", 2, {}, {"--kind", "1", "--db", "{db}"}, {}, "", notThisKindsDatabase(1), 1},
         TestCase{"InstalledEdition", 3, {{"Varneth", "DBLocPath={db}"}}, {}, {}, "", kConnected, 0},
         // Kind 2 is the first installed edition, so kind 4's database is refused in kind 2's words.
