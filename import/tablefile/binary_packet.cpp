@@ -213,7 +213,6 @@ void BinaryPacket::parse() {
     if (a.name == "CHANGE_LOG") {
       if (!(a.typeWord & kArray) || (a.typeWord & 0xFFFF) != 4 || a.count % 3 != 0)
         throw TableFileError("inconsistent packet: malformed change log");
-      hasChangeLog = true;
       const auto* p = reinterpret_cast<const unsigned char*>(a.value.data());
       changeLog.reserve(a.count / 3);
       for (std::uint32_t k = 0; k < a.count; k += 3)

@@ -27,7 +27,6 @@ class Packet {
   std::vector<Field> fields;
   // (record, previous record, action) as stored; records count from 1.
   std::vector<std::array<std::uint32_t, 3>> changeLog;
-  bool hasChangeLog = false;
 };
 
 std::unique_ptr<Packet> readBinaryPacket(std::string bytes);

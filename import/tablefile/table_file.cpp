@@ -201,6 +201,7 @@ void TableFile::index() {
   const detail::Packet& p = *packet_;
   const std::size_t n = p.rowCount();
   if (n > 0xFFFFFFFFu) throw TableFileError("too many rows");
+  for (const Field& f : p.fields) upperNames_.push_back(asciiUpper(f.name));
 
   // Chains of versions from the change log: prev_ links a version to the one it replaced.
   std::vector<std::uint32_t> next;
@@ -260,9 +261,8 @@ const std::vector<Field>& TableFile::fields() const { return packet_->fields; }
 
 std::optional<int> TableFile::findField(std::string_view name) const {
   const std::string wanted = asciiUpper(name);
-  const auto& fs = packet_->fields;
-  for (std::size_t i = 0; i < fs.size(); ++i)
-    if (fs[i].name.size() == wanted.size() && asciiUpper(fs[i].name) == wanted) return static_cast<int>(i);
+  for (std::size_t i = 0; i < upperNames_.size(); ++i)
+    if (upperNames_[i] == wanted) return static_cast<int>(i);
   return std::nullopt;
 }
 

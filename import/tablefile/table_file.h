@@ -121,6 +121,7 @@ class TableFile {
   const Field& fieldAt(int field) const;
 
   std::unique_ptr<detail::Packet> packet_;
+  std::vector<std::string> upperNames_;  // for lookups by name
   // Stream positions of the current rows in their order; empty with identity_ when every stored
   // row is current and in place.
   std::vector<std::uint32_t> current_;

@@ -1,10 +1,12 @@
 // The XML data packet: <DATAPACKET><METADATA><FIELDS><FIELD .../>...</FIELDS><PARAMS .../></METADATA>
 // <ROWDATA><ROW field="value" .../>...</ROWDATA></DATAPACKET>. Values are the text of ROW
 // attributes (or of child elements) and are parsed when asked for.
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <limits>
 #include <pugixml.hpp>
+#include <unordered_map>
 
 #include "common/text.h"
 #include "import/tablefile/base64.h"
@@ -119,7 +121,11 @@ class XmlPacket final : public Packet {
 
  private:
   const char* cell(std::size_t row, int field) const {
-    return cells_[row * fields.size() + static_cast<std::size_t>(field)];
+    const auto b = cells_.begin() + static_cast<std::ptrdiff_t>(rowStart_[row]);
+    const auto e = cells_.begin() + static_cast<std::ptrdiff_t>(rowStart_[row + 1]);
+    const auto it = std::lower_bound(b, e, static_cast<std::uint32_t>(field),
+                                     [](const Cell& c, std::uint32_t f) { return c.field < f; });
+    return it != e && it->field == static_cast<std::uint32_t>(field) ? it->value : nullptr;
   }
   void parse();
   std::string cp936(std::string_view s) const { return utf8_ ? utf8ToCp936(s) : std::string(s); }
@@ -132,8 +138,13 @@ class XmlPacket final : public Packet {
   std::string bytes_;
   pugi::xml_document doc_;
   bool utf8_ = false;
-  std::vector<std::string> keys_;   // attribute or element name of each field's values
-  std::vector<const char*> cells_;  // rows x fields, nullptr = absent
+  std::vector<std::string> keys_;  // attribute or element name of each field's values
+  struct Cell {
+    std::uint32_t field;
+    const char* value;
+  };
+  std::vector<Cell> cells_;                  // the values present, row by row, by field
+  std::vector<std::size_t> rowStart_ = {0};  // where each row's values begin in cells_
   std::vector<std::uint8_t> status_;
 };
 
@@ -215,7 +226,6 @@ void XmlPacket::parse() {
   if (*delta == 'T' || *delta == 't' || *delta == '1')
     throw TableFileError("the packet is a delta (a list of changes), not a table");
   if (const pugi::xml_attribute log = params.attribute("CHANGE_LOG")) {
-    hasChangeLog = true;
     std::vector<std::uint32_t> numbers;
     std::string_view s = log.value();
     while (true) {
@@ -234,12 +244,17 @@ void XmlPacket::parse() {
       changeLog.push_back({numbers[i], numbers[i + 1], numbers[i + 2]});
   }
 
-  for (const pugi::xml_node row : rowData.children()) {
-    if (row.type() != pugi::node_element) continue;
-    if (std::strcmp(row.name(), "ROW") != 0)
-      throw TableFileError("inconsistent packet: unexpected element " + std::string(row.name()) + " among the rows");
+  std::unordered_map<std::string_view, std::uint32_t> byKey;
+  for (std::size_t f = 0; f < keys_.size(); ++f)
+    if (!byKey.emplace(keys_[f], static_cast<std::uint32_t>(f)).second)
+      throw TableFileError("inconsistent packet: two fields are stored as \"" + cp936ToUtf8(keys_[f]) + "\"");
+  std::vector<Cell> row;
+  for (const pugi::xml_node node : rowData.children()) {
+    if (node.type() != pugi::node_element) continue;
+    if (std::strcmp(node.name(), "ROW") != 0)
+      throw TableFileError("inconsistent packet: unexpected element " + std::string(node.name()) + " among the rows");
     unsigned state = 0;
-    if (const pugi::xml_attribute a = row.attribute("RowState")) {
+    if (const pugi::xml_attribute a = node.attribute("RowState")) {
       const std::string_view s = a.value();
       const auto r = std::from_chars(s.data(), s.data() + s.size(), state);
       if (r.ec != std::errc() || r.ptr != s.data() + s.size() || state > 255)
@@ -247,14 +262,23 @@ void XmlPacket::parse() {
                              std::string(s) + "\"");
     }
     status_.push_back(static_cast<std::uint8_t>(state));
-    for (const std::string& key : keys_) {
-      const char* v = nullptr;
-      if (const pugi::xml_attribute a = row.attribute(key.c_str()))
-        v = a.value();
-      else if (const pugi::xml_node c = row.child(key.c_str()))
-        v = c.child_value();
-      cells_.push_back(v);
+    // Only the values present are kept, so that memory follows the size of the file whatever
+    // the number of fields. A value may sit in a child element; an attribute wins.
+    row.clear();
+    for (const pugi::xml_node c : node.children())
+      if (c.type() == pugi::node_element)
+        if (const auto it = byKey.find(c.name()); it != byKey.end()) row.push_back({it->second, c.child_value()});
+    for (const pugi::xml_attribute a : node.attributes())
+      if (const auto it = byKey.find(a.name()); it != byKey.end()) row.push_back({it->second, a.value()});
+    // attributes after children: a stable sort keeps, per field, the attribute last
+    std::stable_sort(row.begin(), row.end(), [](const Cell& a, const Cell& b) { return a.field < b.field; });
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      std::size_t last = i;
+      while (last + 1 < row.size() && row[last + 1].field == row[i].field) ++last;
+      cells_.push_back(row[last]);
+      i = last;
     }
+    rowStart_.push_back(cells_.size());
   }
 }
 

@@ -139,5 +139,21 @@ TEST(TableFileRobustness, HugeCountsAreRefused) {
   EXPECT_THROW(TableFile::fromBuffer(blob), TableFileError);
 }
 
+// Empty XML rows cost a few bytes each whatever the number of fields: memory must follow the
+// values present, not rows times fields (here 20000 x 20000).
+TEST(TableFileRobustness, WideXmlWithEmptyRowsStaysSmall) {
+  std::string xml = "<DATAPACKET><METADATA><FIELDS>";
+  for (int f = 0; f < 20000; ++f) xml += "<FIELD attrname=\"F" + std::to_string(f) + "\" fieldtype=\"i4\"/>";
+  xml += "</FIELDS><PARAMS/></METADATA><ROWDATA>";
+  for (int r = 0; r < 20000; ++r) xml += "<ROW/>";
+  xml += "<ROW F19999=\"7\"/></ROWDATA></DATAPACKET>";
+  TableFile t = TableFile::fromBuffer(xml);
+  ASSERT_EQ(t.rowCount(), 20001u);
+  EXPECT_TRUE(t.isNull(19999));
+  for (std::size_t r = 0; r < 20000; ++r) t.next();
+  EXPECT_EQ(t.integer(19999), 7);
+  EXPECT_TRUE(t.isNull(0));
+}
+
 }  // namespace
 }  // namespace halvoris::tablefile

@@ -336,6 +336,10 @@ std::vector<Refusal> refusals() {
        "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"Lines\" fieldtype=\"nested\"/></FIELDS></METADATA>"
        "<ROWDATA/></DATAPACKET>",
        {"\"Lines\"", "nested"}},
+      {"XmlSameNameTwice",
+       "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"A\" fieldtype=\"i4\"/><FIELD attrname=\"A\" "
+       "fieldtype=\"i2\"/></FIELDS></METADATA><ROWDATA/></DATAPACKET>",
+       {"\"A\""}},
       {"XmlDelta",
        "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"A\" fieldtype=\"i4\"/></FIELDS><PARAMS DATASET_DELTA=\"TRUE\"/>"
        "</METADATA><ROWDATA/></DATAPACKET>",
@@ -438,6 +442,20 @@ TEST(TableFileXml, Utf8PacketsAndChangeLogs) {
   EXPECT_EQ(t.value(1), txt("\xD6\xD0\xCE\xC4"));  // 中文
   EXPECT_EQ(t.fields()[1].size, 10);
   EXPECT_EQ(t.integer(2), 2);
+}
+
+TEST(TableFileXml, ValuesMayBeChildElements) {
+  TableFile t = TableFile::fromBuffer(
+      "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"A\" fieldtype=\"i4\"/>"
+      "<FIELD tagname=\"C\" fieldtype=\"string\" WIDTH=\"9\"/><FIELD attrname=\"E\" fieldtype=\"string\" WIDTH=\"9\"/>"
+      "</FIELDS><PARAMS/></METADATA><ROWDATA><ROW A=\"1\"><C>child &amp; text</C><E/></ROW>"
+      "<ROW A=\"2\" C=\"attribute\"><C>child</C></ROW></ROWDATA></DATAPACKET>");
+  ASSERT_EQ(t.rowCount(), 2u);
+  EXPECT_EQ(t.value(1), txt("child & text"));
+  EXPECT_EQ(t.value(2), txt(""));  // present and empty, not NULL
+  t.next();
+  EXPECT_EQ(t.value(1), txt("attribute"));
+  EXPECT_TRUE(t.isNull(2));
 }
 
 TEST(TableFileLoad, FileErrorsNameTheReason) {
