@@ -1,0 +1,7 @@
+# The command line, run as a child process with an environment of the test's own.
+add_executable(cli_tests ${CMAKE_CURRENT_LIST_DIR}/cli_test.cpp)
+target_link_libraries(cli_tests PRIVATE halvoris_common halvoris_testkit_firebird halvoris_testkit_demo_report
+                                        halvoris_testkit_support GTest::gtest_main)
+target_compile_definitions(cli_tests PRIVATE HALVORIS_CLI_PATH="$<TARGET_FILE:halvoris-cli>")
+add_dependencies(cli_tests halvoris-cli)
+gtest_discover_tests(cli_tests PROPERTIES LABELS database)
