@@ -25,3 +25,8 @@ echo "\$ halvoris-cli import --kind 1 --report $demo/K-demo-report.dat --yes"
 "$cli" import --kind 1 --report "$demo/K-demo-report.dat" --yes
 echo
 echo "demo files: $demo"
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x "$build/app/halvoris" ]; then
+  echo
+  echo "\$ halvoris    (report to try: $demo/K-demo-report.dat)"
+  "$build/app/halvoris"
+fi
