@@ -6,8 +6,8 @@
 //   import: a fresh database of the kind's schema, the connection check (mode 2) and RunImport;
 //   plain:  a fresh database, the rows already in memory, one prepared INSERT per table and a
 //           loop of setParam and execute, nothing else.
-// It prints rows per second of both, their ratio, and the import's peak memory against the
-// largest table file + 64 MB.
+// It prints rows per second of both (the best of a few runs), their ratio, and the import's peak
+// memory against the largest table file + 64 MB.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -400,7 +400,7 @@ PhaseResult parse(const std::string& output) {
   return r;
 }
 
-int orchestrate() {
+int orchestrate(int runs) {
   const fs::path folder = fs::temp_directory_path() / ("halvoris-bench-" + std::to_string(getpid()));
   fs::create_directories(folder / "files");
   fs::create_directories(folder / "app");
@@ -420,12 +420,22 @@ int orchestrate() {
   std::cout << "report " << fs::file_size(report) / 1024 << " KB, largest table file " << largest / 1024 << " KB"
             << std::endl;
 
-  const PhaseResult imp = parse(runPhase({"--phase", "import", report, (folder / "app").string() + "/"}));
-  const PhaseResult plain = parse(runPhase({"--phase", "plain"}));
+  // The phases take turns; on a shared machine the fastest run of each is the one least disturbed.
+  PhaseResult imp{1e300, 0}, plain{1e300, 0};
+  for (int run = 1; run <= runs; ++run) {
+    const PhaseResult i = parse(runPhase({"--phase", "import", report, (folder / "app").string() + "/"}));
+    const PhaseResult p = parse(runPhase({"--phase", "plain"}));
+    std::printf("run %d: import %.2f s, plain loop %.2f s, ratio %.3f\n", run, i.seconds, p.seconds,
+                p.seconds / i.seconds);
+    std::fflush(stdout);
+    imp = {std::min(imp.seconds, i.seconds), std::max(imp.peakKb, i.peakKb)};
+    plain = {std::min(plain.seconds, p.seconds), std::max(plain.peakKb, p.peakKb)};
+  }
 
   const double importRate = rows / imp.seconds, plainRate = rows / plain.seconds;
   const double ratio = importRate / plainRate;
   const long boundKb = static_cast<long>(largest / 1024) + 64 * 1024;
+  std::printf("best of %d runs\n", runs);
   std::printf("import:     %9.0f rows/s (%.2f s)\n", importRate, imp.seconds);
   std::printf("plain loop: %9.0f rows/s (%.2f s)\n", plainRate, plain.seconds);
   std::printf("ratio:      %9.3f (target >= 0.8) %s\n", ratio, ratio >= 0.8 ? "met" : "MISSED");
@@ -449,11 +459,12 @@ int main(int argc, char** argv) {
       fs::remove_all(args[2] + ".files");
       return 0;
     }
-    if (!args.empty()) {
-      std::cerr << "usage: bench_import [--phase report REPORT | --phase import REPORT APPDIR/ | --phase plain]\n";
-      return 2;
-    }
-    return orchestrate();
+    if (args.empty()) return orchestrate(3);
+    if (args.size() == 2 && args[0] == "--runs" && std::atoi(args[1].c_str()) > 0)
+      return orchestrate(std::atoi(args[1].c_str()));
+    std::cerr << "usage: bench_import [--runs N] | --phase report REPORT | --phase import REPORT APPDIR/ | --phase "
+                 "plain\n";
+    return 2;
   } catch (const std::exception& e) {
     std::cerr << "bench_import: " << e.what() << "\n";
     return 1;
