@@ -8,6 +8,10 @@
 //           loop of setParam and execute, nothing else.
 // It prints rows per second of both (the best of a few runs), their ratio, and the import's peak
 // memory against the largest table file + 64 MB.
+//
+// With HALVORIS_BENCH_TRIGGERS=1 every table gets an (empty) insert trigger, as the editions'
+// databases may have: the generator must then be advanced row by row where the trigger could
+// see it, which shows the cost of that road.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -249,6 +253,11 @@ void createDatabase(const testkit::TempDatabase& db) {
   for (const std::string& s : testkit::systemInfoStatements(kKind, testkit::demoCorpCode(kKind), "2"))
     script += s + ";\n";
   db.run(script);
+  const char* triggers = std::getenv("HALVORIS_BENCH_TRIGGERS");
+  if (triggers && std::string(triggers) == "1")
+    for (const BenchTable& t : kTables)
+      db.execute("create trigger BENCH_" + std::to_string(t.entry) + " for " + std::string(tableName(kKind, t.entry)) +
+                 " before insert as begin end");
 }
 
 long peakKb() {
