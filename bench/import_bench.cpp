@@ -335,7 +335,16 @@ int plainPhase() {
   for (const BenchTable& t : kTables) {
     rows.emplace_back();
     rows.back().reserve(static_cast<std::size_t>(t.rows));
-    forEachRow(t, [&](Row row) { rows.back().push_back(std::move(row)); });
+    const TableDef def = tableDef(t.entry);
+    forEachRow(t, [&](Row row) {
+      // The rows the import writes: a NULL BLOB goes in as an empty one.
+      for (std::size_t c = 0; c < row.size(); ++c) {
+        const testkit::ColumnType type = def.columns[c].type;
+        if (row[c].isNull() && (type == testkit::ColumnType::TextBlob || type == testkit::ColumnType::BinaryBlob))
+          row[c] = Value::bytes({});
+      }
+      rows.back().push_back(std::move(row));
+    });
   }
   db::Database database;
   database.open(db.path(), db::dbLoginFromEnvironment());
@@ -468,7 +477,7 @@ int main(int argc, char** argv) {
       fs::remove_all(args[2] + ".files");
       return 0;
     }
-    if (args.empty()) return orchestrate(3);
+    if (args.empty()) return orchestrate(5);
     if (args.size() == 2 && args[0] == "--runs" && std::atoi(args[1].c_str()) > 0)
       return orchestrate(std::atoi(args[1].c_str()));
     std::cerr << "usage: bench_import [--runs N] | --phase report REPORT | --phase import REPORT APPDIR/ | --phase "

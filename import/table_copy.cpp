@@ -30,11 +30,19 @@ Date today() {
   return Date::fromYmd(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
 }
 
+// Which field fills a parameter, worked out once per table.
+struct FieldOfParam {
+  int param;
+  int field;
+  bool blob;
+};
+
 // A field's value as it travels to a parameter: BLOB, memo and graphic fields as their bytes,
 // empty for NULL, never NULL.
-Value fieldValue(const TableFile& file, int field) {
-  if (isBlobField(file.fields()[static_cast<std::size_t>(field)].type) && file.isNull(field)) return Value::bytes({});
-  return file.value(field);
+Value fieldValue(const TableFile& file, const FieldOfParam& m) {
+  Value v = file.value(m.field);
+  if (m.blob && v.isNull()) return Value::bytes({});
+  return v;
 }
 
 int requireParam(const db::Statement& s, std::string_view name) {
@@ -116,12 +124,13 @@ void copyRows(CopyComponents& c, const std::string& filePath, std::string_view t
   const bool derivedCorpPhoto = corpPhoto && !present;
   const bool derivedUserPhoto = userPhoto && !present;
   const bool plain = !yearReport && !derivedCorpPhoto && !derivedUserPhoto;
-  std::vector<std::pair<int, int>> mapping;  // parameter, field
+  std::vector<FieldOfParam> mapping;
   int keyFieldIndex = -1, isupParam = -1;
   std::optional<KeyGenerator> generator;
   if (plain) {
     for (int p = 0; p < insert.paramCount(); ++p)
-      if (auto f = file.findField(insert.paramName(p))) mapping.emplace_back(p, *f);
+      if (auto f = file.findField(insert.paramName(p)))
+        mapping.push_back({p, *f, isBlobField(file.fields()[static_cast<std::size_t>(*f)].type)});
     if (!keyField.empty()) {
       keyFieldIndex = file.fieldIndex(keyField);
       generator.emplace(c.database, tableName);
@@ -167,7 +176,7 @@ void copyRows(CopyComponents& c, const std::string& filePath, std::string_view t
   } else {
     try {
       for (; !file.eof(); file.next()) {
-        for (const auto& [p, f] : mapping) insert.setParam(p, fieldValue(file, f));
+        for (const FieldOfParam& m : mapping) insert.setParam(m.param, fieldValue(file, m));
         if (generator) generator->advanceTo(file.integer(keyFieldIndex), last);
         if (isupParam >= 0) insert.setParam(isupParam, Value(0));
         insert.execute();
