@@ -6,44 +6,67 @@
 
 namespace halvoris {
 
-KeyGenerator::KeyGenerator(db::Database& database, std::string_view tableName)
-    : name_(generatorName(tableName)), statement_(database) {
-  // The name comes from the catalogue, never from a report.
-  statement_.prepare("Select GEN_ID(" + name_ + ", cast(:STEP as bigint)) from RDB$Generators where RDB$Generator_Name='" + name_ +
-                     "'");
+namespace {
+
+// The name comes from the catalogue, never from a report.
+std::string generatorQuery(const std::string& name, const std::string& step) {
+  return "Select GEN_ID(" + name + ", " + step + ") from RDB$Generators where RDB$Generator_Name='" + name + "'";
 }
 
-std::optional<std::int64_t> KeyGenerator::stepRaw(std::int64_t by) {
-  statement_.close();
-  statement_.setParam(0, Value(by));
-  statement_.execute();
-  const Value v = statement_.hasRow() ? statement_.value(0) : Value();
-  statement_.close();
+}  // namespace
+
+KeyGenerator::KeyGenerator(db::Database& database, std::string_view tableName)
+    : name_(generatorName(tableName)),
+      // No typed parameter: dialect-1 databases know no BIGINT.
+      nextSql_(generatorQuery(name_, "1")),
+      advanceSql_(generatorQuery(name_, "maxvalue(1, :KEY - GEN_ID(" + name_ + ", 0))")),
+      nextStatement_(database),
+      advanceStatement_(database) {}
+
+std::optional<std::int64_t> KeyGenerator::run(db::Statement& s, const std::string& sql,
+                                              const std::optional<std::int64_t>& key) {
+  if (!s.prepared()) s.prepare(sql);
+  s.close();
+  if (key) s.setParam(0, Value(*key));
+  s.execute();
+  const Value v = s.hasRow() ? s.value(0) : Value();
+  s.close();
   if (v.isNull()) return std::nullopt;
   return v.asInt();
 }
 
-std::int64_t KeyGenerator::step(std::int64_t by) { return stepRaw(by).value_or(-1); }
+std::int64_t KeyGenerator::next() { return run(nextStatement_, nextSql_, std::nullopt).value_or(-1); }
 
 void KeyGenerator::advanceTo(std::int64_t key, std::int64_t& last) {
   if (key <= last) return;
-  const auto first = stepRaw(1);
-  last = first.value_or(-1);
-  if (key <= last) return;
-  // Stepping on after a NULL would never reach the key.
-  if (!first) throw std::runtime_error("generator " + name_ + " gives no value");
-  const auto jumped = stepRaw(key - last);
-  if (!jumped) throw std::runtime_error("generator " + name_ + " gives no value");
-  last = *jumped;
+  if (holdBack_ && stands_) {
+    // Nothing can read the generator before flush(): count the advance only.
+    last = key;
+    target_ = key;
+    return;
+  }
+  // One step, then the rest of the way to the key, in one statement: the distance is measured
+  // from where the generator stands, whatever moved it since the last advance.
+  const auto value = run(advanceStatement_, advanceSql_, key);
+  last = value.value_or(-1);
+  if (!value) {
+    if (key > last) throw std::runtime_error("generator " + name_ + " gives no value");
+    return;
+  }
+  stands_ = *value;
+  target_ = *value;
+}
+
+void KeyGenerator::flush() {
+  if (!stands_ || target_ <= *stands_) return;
+  const auto value = run(advanceStatement_, advanceSql_, target_);
+  if (!value) throw std::runtime_error("generator " + name_ + " gives no value");
+  stands_ = *value;
+  target_ = *value;
 }
 
 std::int64_t NextKeyValue(db::Database& database, std::string_view tableName) {
-  const std::string name = generatorName(tableName);
-  db::Statement s(database);
-  s.prepare("Select GEN_ID(" + name + ",1) " + "from RDB$Generators " + "where RDB$Generator_Name='" + name + "'");
-  s.execute();
-  const Value v = s.hasRow() ? s.value(0) : Value();
-  return v.isNull() ? -1 : v.asInt();
+  return KeyGenerator(database, tableName).next();
 }
 
 }  // namespace halvoris

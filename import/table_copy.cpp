@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -29,11 +30,19 @@ Date today() {
   return Date::fromYmd(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
 }
 
+// Which field fills a parameter, worked out once per table.
+struct FieldOfParam {
+  int param;
+  int field;
+  bool blob;
+};
+
 // A field's value as it travels to a parameter: BLOB, memo and graphic fields as their bytes,
 // empty for NULL, never NULL.
-Value fieldValue(const TableFile& file, int field) {
-  if (isBlobField(file.fields()[static_cast<std::size_t>(field)].type) && file.isNull(field)) return Value::bytes({});
-  return file.value(field);
+Value fieldValue(const TableFile& file, const FieldOfParam& m) {
+  Value v = file.value(m.field);
+  if (m.blob && v.isNull()) return Value::bytes({});
+  return v;
 }
 
 int requireParam(const db::Statement& s, std::string_view name) {
@@ -45,6 +54,25 @@ int requireParam(const db::Statement& s, std::string_view name) {
 std::string folderOf(const std::string& filePath) {
   const std::size_t sep = filePath.find_last_of("/\\");
   return sep == std::string::npos ? std::string() : filePath.substr(0, sep + 1);
+}
+
+// Whether an insert into the table runs anything that could read a generator: a trigger (check
+// constraints are triggers too) or a domain's check. Without one, nothing sees the generator
+// between the copy's own statements.
+bool insertsRunCode(db::Database& database, std::string_view tableName) {
+  try {
+    db::Statement q(database);
+    q.prepare(
+        "select (select count(*) from RDB$TRIGGERS where RDB$RELATION_NAME = :T) + (select count(*) from "
+        "RDB$RELATION_FIELDS rf join RDB$FIELDS f on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE where "
+        "rf.RDB$RELATION_NAME = :T and f.RDB$VALIDATION_BLR is not null) from RDB$DATABASE");
+    // The table's name stands unquoted in the statements, so the engine knows it upper-cased.
+    q.setParam(0, Value::text(asciiUpper(tableName)));
+    q.execute();
+    return !q.hasRow() || q.value(0).isNull() || q.value(0).asInt() != 0;
+  } catch (const db::DatabaseError&) {
+    return true;  // not known: every advance is taken at once
+  }
 }
 
 bool exists(const std::string& path) {
@@ -96,15 +124,17 @@ void copyRows(CopyComponents& c, const std::string& filePath, std::string_view t
   const bool derivedCorpPhoto = corpPhoto && !present;
   const bool derivedUserPhoto = userPhoto && !present;
   const bool plain = !yearReport && !derivedCorpPhoto && !derivedUserPhoto;
-  std::vector<std::pair<int, int>> mapping;  // parameter, field
+  std::vector<FieldOfParam> mapping;
   int keyFieldIndex = -1, isupParam = -1;
-  std::unique_ptr<KeyGenerator> generator;
+  std::optional<KeyGenerator> generator;
   if (plain) {
     for (int p = 0; p < insert.paramCount(); ++p)
-      if (auto f = file.findField(insert.paramName(p))) mapping.emplace_back(p, *f);
+      if (auto f = file.findField(insert.paramName(p)))
+        mapping.push_back({p, *f, isBlobField(file.fields()[static_cast<std::size_t>(*f)].type)});
     if (!keyField.empty()) {
       keyFieldIndex = file.fieldIndex(keyField);
-      generator = std::make_unique<KeyGenerator>(c.database, tableName);
+      generator.emplace(c.database, tableName);
+      if (!insertsRunCode(c.database, tableName)) generator->holdBackAdvances();
     }
     if (tableName == "tbPGProjects") isupParam = requireParam(insert, "ISUP");
   }
@@ -122,7 +152,7 @@ void copyRows(CopyComponents& c, const std::string& filePath, std::string_view t
       insert.setParam(pMonth, file.value(month));
       insert.setParam(pCorp, file.value(corp));
       insert.setParam(pSend, Value(today()));
-      insert.setParam(pKey, Value(gen.step(1)));
+      insert.setParam(pKey, Value(gen.next()));
       insert.execute();
     }
   } else if (derivedCorpPhoto) {
@@ -132,7 +162,7 @@ void copyRows(CopyComponents& c, const std::string& filePath, std::string_view t
     for (; !file.eof(); file.next()) {
       for (int copy = 0; copy < 2; ++copy) {  // two photo rows per enterprise row
         insert.setParam(pCorp, file.value(corp));
-        insert.setParam(pKey, Value(gen.step(1)));
+        insert.setParam(pKey, Value(gen.next()));
         insert.execute();
       }
     }
@@ -144,12 +174,22 @@ void copyRows(CopyComponents& c, const std::string& filePath, std::string_view t
       insert.execute();
     }
   } else {
-    for (; !file.eof(); file.next()) {
-      for (const auto& [p, f] : mapping) insert.setParam(p, fieldValue(file, f));
-      if (generator) generator->advanceTo(file.integer(keyFieldIndex), last);
-      if (isupParam >= 0) insert.setParam(isupParam, Value(0));
-      insert.execute();
+    try {
+      for (; !file.eof(); file.next()) {
+        for (const FieldOfParam& m : mapping) insert.setParam(m.param, fieldValue(file, m));
+        if (generator) generator->advanceTo(file.integer(keyFieldIndex), last);
+        if (isupParam >= 0) insert.setParam(isupParam, Value(0));
+        insert.execute();
+      }
+    } catch (const std::exception&) {
+      // The generator ends where the rows up to the failure took it, as it would row by row.
+      try {
+        if (generator) generator->flush();
+      } catch (const std::exception&) {
+      }
+      throw;
     }
+    if (generator) generator->flush();
   }
 }
 

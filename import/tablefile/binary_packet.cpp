@@ -416,22 +416,35 @@ std::size_t BinaryPacket::walkRow(std::size_t pos, std::size_t row, SlotState* s
   return pos;
 }
 
+// The value's canonical Decimal text straight from the nibbles (no leading zeros, no sign on
+// zero), so that reading a BCD value takes no parse of its own text.
 std::string decimalFromBcd(const unsigned char* b, bool& ok) {
   const unsigned precision = b[0];
   const unsigned places = b[1] & 0x3F;
   ok = false;
   if ((b[1] & 0x40) || precision > 32 || places > precision) return {};
-  std::string digits;
-  digits.reserve(precision);
+  char digits[32];
+  bool zero = true;
   for (unsigned i = 0; i < precision; ++i) {
     const unsigned nibble = (i % 2 == 0) ? (b[2 + i / 2] >> 4) : (b[2 + i / 2] & 0x0F);
     if (nibble > 9) return {};
-    digits.push_back(static_cast<char>('0' + nibble));
+    digits[i] = static_cast<char>('0' + nibble);
+    zero = zero && nibble == 0;
   }
-  std::string text = (b[1] & 0x80) ? "-" : "";
-  const std::size_t intDigits = precision - places;
-  text += intDigits == 0 ? std::string("0") : digits.substr(0, intDigits);
-  if (places > 0) text += "." + digits.substr(intDigits);
+  const unsigned intDigits = precision - places;
+  unsigned first = 0;
+  while (first + 1 < intDigits && digits[first] == '0') ++first;
+  std::string text;
+  text.reserve(precision + 3);
+  if ((b[1] & 0x80) && !zero) text += '-';
+  if (intDigits == 0)
+    text += '0';
+  else
+    text.append(digits + first, intDigits - first);
+  if (places > 0) {
+    text += '.';
+    text.append(digits + intDigits, places);
+  }
   ok = true;
   return text;
 }
@@ -501,9 +514,8 @@ Value BinaryPacket::decodeAt(std::size_t off, int field) const {
     case FieldType::FmtBcd: {
       bool ok;
       std::string text = decimalFromBcd(p, ok);
-      Decimal d;
-      if (!ok || !Decimal::parse(text, d)) badValue(field, "invalid BCD value");
-      return Value(std::move(d));
+      if (!ok) badValue(field, "invalid BCD value");
+      return Value(Decimal{std::move(text)});
     }
     case FieldType::Date:
       return Value(Date{static_cast<std::int32_t>(le32(p))});

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "common/key_generator.h"
+#include "common/kinds.h"
+#include "data/client/login.h"
 #include "harness.h"
 #include "testkit/report_builder.h"
 
@@ -19,6 +21,12 @@ class TableCopy : public ::testing::Test {
   void SetUp() override {
     h.db.execute("create table TB_T_KEYS (K integer, NOTE varchar(10), DATA blob sub_type 0, MEMO blob sub_type 1)");
     h.db.execute("create generator GEN_T_KEYS");
+    // A trigger that fills a NULL key from the generator and records where it stands at each insert.
+    h.db.execute("create table TB_T_SEEN (K integer, NOTE varchar(10), SEEN integer)");
+    h.db.execute("create generator GEN_T_SEEN");
+    h.db.execute(
+        "create trigger TB_T_SEEN_BI for TB_T_SEEN before insert as begin "
+        "if (new.K is null) then new.K = gen_id(GEN_T_SEEN, 1); new.SEEN = gen_id(GEN_T_SEEN, 0); end");
     ASSERT_TRUE(h.connect());
   }
   bool copy(const TableFileWriter& file, std::string_view table = "TB_T_KEYS", std::string_view key = "K") {
@@ -71,6 +79,70 @@ TEST_F(TableCopy, TheGeneratorEndsWhereSteppingByOneWouldPutIt) {
   }
 }
 
+TEST_F(TableCopy, ATriggerSeesTheGeneratorWhereSteppingRowByRowPutsIt) {
+  struct Case {
+    const char* what;
+    std::int64_t start;
+    std::vector<Value> keys;
+    std::vector<std::string> rows;  // "K:SEEN", sorted
+    std::int64_t end;
+  };
+  const Case cases[] = {
+      {"5, 3, 9 from 0", 0, {Value(5), Value(3), Value(9)}, {"3:5", "5:5", "9:9"}, 9},
+      // The trigger moves the generator: the next advance starts from where it stands.
+      {"a NULL key filled by the trigger", 0, {Value(5), Value(), Value(9)}, {"5:5", "6:6", "9:9"}, 9},
+      {"5, 3, 9 from 100", 100, {Value(5), Value(3), Value(9)}, {"3:101", "5:101", "9:101"}, 101},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    h.db.execute("set generator GEN_T_SEEN to " + std::to_string(c.start));
+    TableFileWriter file({{"K", FieldType::Int32}});
+    for (const Value& k : c.keys) file.addRow({Cell(k)});
+    ASSERT_TRUE(copy(file, "TB_T_SEEN")) << error;
+    std::vector<std::string> rows;
+    for (const auto& r : h.rows("TB_T_SEEN"))
+      rows.push_back(std::to_string(r[0].asInt()) + ":" + std::to_string(r[2].asInt()));
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, c.rows);
+    EXPECT_EQ(h.generator("GEN_T_SEEN"), c.end);
+    h.dm.IBTransaction.rollbackRetaining();
+  }
+}
+
+// Generator steps outlive the rollback, so a failed copy must leave the generator where the rows
+// before the failure (and the failing row, when its key was read) took it.
+TEST_F(TableCopy, AFailedCopyLeavesTheGeneratorWhereTheRowsBeforeTookIt) {
+  struct Case {
+    const char* what;
+    FieldType keyType;
+    std::vector<std::pair<Value, const char*>> rows;  // key, NOTE
+    std::int64_t end;
+  };
+  const Case cases[] = {
+      {"a key that is not a number",
+       FieldType::String,
+       {{Value::text("5"), "a"}, {Value::text("9"), "b"}, {Value::text("x"), "c"}},
+       9},
+      {"an insert that fails after its key's advance",
+       FieldType::Int32,
+       {{Value(5), "a"}, {Value(9), "b"}, {Value(20), "far too long"}},
+       20},
+  };
+  for (const char* table : {"TB_T_KEYS", "TB_T_SEEN"}) {
+    const std::string generator = generatorName(table);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(table) + ": " + c.what);
+      h.db.execute("set generator " + generator + " to 0");
+      TableFileWriter file(
+          {{"K", c.keyType, c.keyType == FieldType::String ? 10 : 0}, {"NOTE", FieldType::String, 20}});
+      for (const auto& [key, note] : c.rows) file.addRow({Cell(key), Cell(note)});
+      EXPECT_FALSE(copy(file, table));
+      EXPECT_EQ(h.generator(generator), c.end) << error;
+      h.dm.IBTransaction.rollbackRetaining();
+    }
+  }
+}
+
 TEST_F(TableCopy, FieldsMatchColumnsWithoutRegardToCase) {
   TableFileWriter file({{"note", FieldType::String, 10}, {"Extra", FieldType::Int32}, {"k", FieldType::Int32}});
   file.addRow({Cell("abc"), Cell(1), Cell(3)});
@@ -116,6 +188,37 @@ TEST_F(TableCopy, NextKeyValueStepsByOneAndFailsWithoutAGenerator) {
   EXPECT_EQ(NextKeyValue(h.dm.IBDatabase, "TB_T_KEYS"), 42);
   EXPECT_EQ(NextKeyValue(h.dm.IBDatabase, "TB_T_KEYS"), 43);
   EXPECT_THROW(NextKeyValue(h.dm.IBDatabase, "TB_NO_SUCH_TABLE"), db::DatabaseError);
+}
+
+// The oldest databases are of dialect 1, which knows no BIGINT: the generator statements must do without.
+TEST(TableCopyOnDialect1, GeneratorsStepForDerivedRowsAndKeys) {
+  testkit::TempDatabase db(1);
+  db.execute("create table TB_CORP_PHOTO (CORP_PHOTO_ID integer, CORP_ID integer, PHOTO blob)");
+  db.execute("create generator GEN_CORP_PHOTO");
+  db.execute("create table TB_T_KEYS (K integer)");
+  db.execute("create generator GEN_T_KEYS");
+  TableFileWriter corps({{"CORP_ID", FieldType::Int32}});
+  corps.addRow({Cell(7)}).addRow({Cell(8)});
+  corps.save(db.folder() + "/TB_CORP_BASIC_INFO.cds");
+  TableFileWriter keys({{"K", FieldType::Int32}});
+  keys.addRow({Cell(5)}).addRow({Cell(3)}).addRow({Cell(9)});
+  keys.save(db.folder() + "/T.cds");
+
+  db::Database database;
+  database.open(db.path(), db::dbLoginFromEnvironment());
+  ASSERT_EQ(database.dialect(), 1);
+  db::Statement test(database), insert(database);
+  std::optional<tablefile::TableFile> file;
+  CopyComponents c{database, test, insert, file};
+  std::string error;
+  // Without its own file, TB_CORP_PHOTO takes two rows with fresh keys per enterprise.
+  EXPECT_TRUE(CopyTable(c, db.folder() + "/TB_CORP_PHOTO.cds", "TB_CORP_PHOTO", "CORP_PHOTO_ID", &error)) << error;
+  EXPECT_TRUE(CopyTable(c, db.folder() + "/T.cds", "TB_T_KEYS", "K", &error)) << error;
+  database.transaction().commit();
+  EXPECT_EQ(db.query("select count(*), min(CORP_PHOTO_ID), max(CORP_PHOTO_ID) from TB_CORP_PHOTO"),
+            (std::vector<std::vector<std::string>>{{"4", "1", "4"}}));
+  EXPECT_EQ(db.query("select gen_id(GEN_CORP_PHOTO, 0), gen_id(GEN_T_KEYS, 0) from rdb$database"),
+            (std::vector<std::vector<std::string>>{{"4", "9"}}));
 }
 
 }  // namespace

@@ -409,6 +409,28 @@ INSTANTIATE_TEST_SUITE_P(
                                            4)}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Stored BCD values come in every form a precision allows (leading zeros, a sign on zero) and
+// read as the one canonical Decimal text.
+TEST(TableFileBcd, StoredFormsReadAsCanonicalDecimals) {
+  struct Case {
+    std::string raw;
+    const char* text;
+  };
+  const Case cases[] = {
+      {bcdBytes({4, 2, 0x00, 0x05}), "0.05"},     {bcdBytes({4, 0x82, 0x00, 0x05}), "-0.05"},
+      {bcdBytes({4, 0x82, 0x00, 0x00}), "0.00"},  {bcdBytes({6, 0, 0x00, 0x12, 0x30}), "1230"},
+      {bcdBytes({2, 2, 0x07}), "0.07"},           {bcdBytes({0, 0}), "0"},
+      {bcdBytes({3, 0x81, 0x10, 0x50}), "-10.5"}, {bcdBytes({2, 0x80, 0x00}), "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    TableFileWriter w({{"V", FT::Bcd, 32, 2}});
+    w.addRow({Cell::raw(c.raw)});
+    const TableFile t = TableFile::fromBuffer(w.bytes());
+    EXPECT_EQ(t.value(0).asDecimal().text, c.text);
+  }
+}
+
 TEST(TableFileXml, BadValueFailsWhenReadNamingTheField) {
   TableFile t = TableFile::fromBuffer(
       "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"

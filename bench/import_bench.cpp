@@ -1,0 +1,490 @@
+// The import's speed and memory, against the fastest the client layer can insert the same rows.
+//
+// One run builds a kind-1 report (several tables, 221,000 rows: integers, GBK text, dates,
+// numerics, small BLOBs, keys up to 1,000,000 with gaps), then, each in a process of its own so
+// that the peak memory is the phase's alone:
+//   import: a fresh database of the kind's schema, the connection check (mode 2) and RunImport;
+//   plain:  a fresh database, the rows already in memory, one prepared INSERT per table and a
+//           loop of setParam and execute, nothing else.
+// It prints rows per second of both (the best of a few runs), their ratio, and the import's peak
+// memory against the largest table file + 64 MB.
+//
+// With HALVORIS_BENCH_TRIGGERS=1 every table gets an (empty) insert trigger, as the editions'
+// databases may have: the generator must then be advanced row by row where the trigger could
+// see it, which shows the cost of that road.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "common/formats.h"
+#include "common/kinds.h"
+#include "common/text.h"
+#include "data/client/login.h"
+#include "data/connection_check.h"
+#include "import/import_run.h"
+#include "testkit/demo_data.h"
+#include "testkit/demo_report.h"
+#include "testkit/firebird_fixture.h"
+#include "testkit/recording_dialogs.h"
+#include "testkit/report_builder.h"
+#include "testkit/schema.h"
+#include "testkit/tablefile_writer.h"
+
+namespace fs = std::filesystem;
+using namespace halvoris;
+using testkit::Row;
+using testkit::TableDef;
+
+namespace {
+
+constexpr Kind kKind = Kind::Dev;
+constexpr std::int64_t kMaxKey = 1'000'000;
+
+struct BenchTable {
+  int entry;
+  int rows;
+  bool shuffled;  // keys out of order (most tables are exported in key order, the costlier case)
+};
+
+// Entry 1 carries the enterprise code and TB_PROJECT (10) the schema generation; the photo
+// tables come with their own files, so that no rows are derived and both loops insert the same.
+const std::vector<BenchTable> kTables = {
+    {1, 2000, false},    // TB_CORP_BASIC_INFO
+    {2, 30000, false},   // TB_BAD_RECORD: text BLOB, money
+    {9, 20000, false},   // TB_QUALITY_CERT: binary BLOB
+    {10, 20000, false},  // TB_PROJECT
+    {20, 30000, false},  // TB_USER_INFO
+    {28, 4000, false},   // TB_CORP_PHOTO: binary BLOB
+    {30, 5000, true},    // TB_USER_PHOTO
+    {33, 80000, false},  // TB_PROJ_ROOMS: BIGINT key
+    {35, 30000, true},   // TB_PROJ_ROOMSELL: timestamps
+};
+
+// Chinese words in code page 936, the stuff of names and addresses.
+const std::vector<std::string>& words() {
+  static const std::vector<std::string> w = [] {
+    std::vector<std::string> out;
+    for (const char* u :
+         {"北京", "上海", "广州", "深圳", "房地产", "开发", "有限公司", "建设",   "花园",   "小区", "大厦",
+          "物业", "管理", "张伟", "王芳", "李娜",   "刘强", "陈静",     "朝阳区", "建国路", "号楼", "单元"})
+      out.push_back(utf8ToCp936(u));
+    return out;
+  }();
+  return w;
+}
+
+// GBK text of at most `maxBytes` bytes, never cutting a character.
+std::string gbkText(std::uint64_t seed, std::size_t maxBytes) {
+  std::string s;
+  std::uint64_t x = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+  while (true) {
+    x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+    const std::string& w = words()[(x >> 33) % words().size()];
+    const std::string number = std::to_string((x >> 40) % 1000);
+    if (s.size() + w.size() + number.size() > maxBytes) break;
+    s += w;
+    if ((x >> 20) % 3 == 0) s += number;
+  }
+  return s;
+}
+
+std::string digits(std::uint64_t seed, std::size_t n) {
+  std::string s;
+  for (std::size_t i = 0; i < n; ++i) s += static_cast<char>('0' + (seed * 31 + i * 7) % 10);
+  return s;
+}
+
+Decimal decimal(std::int64_t whole, std::int64_t fraction, int scale) {
+  std::string f = std::to_string(fraction);
+  if (static_cast<int>(f.size()) < scale) f.insert(0, static_cast<std::size_t>(scale) - f.size(), '0');
+  return Decimal{std::to_string(whole) + (scale > 0 ? "." + f.substr(0, static_cast<std::size_t>(scale)) : "")};
+}
+
+// The keys of a table: ascending with gaps up to kMaxKey, shuffled when asked.
+std::vector<std::int64_t> keysOf(const BenchTable& t) {
+  std::mt19937_64 rng(static_cast<std::uint64_t>(t.entry) * 7919);
+  std::vector<std::int64_t> keys;
+  keys.reserve(static_cast<std::size_t>(t.rows));
+  const std::int64_t span = kMaxKey / t.rows;  // mean gap, so that the last key stays near kMaxKey
+  std::int64_t k = 0;
+  for (int i = 0; i < t.rows; ++i) {
+    k += 1 + static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(2 * span - 1));
+    keys.push_back(std::min(k, kMaxKey - (t.rows - i) + 1));
+    k = keys.back();
+  }
+  if (t.shuffled) std::shuffle(keys.begin(), keys.end(), rng);
+  return keys;
+}
+
+// Row i of a table: one value per column, NULL now and then, the key from `key`.
+Row makeRow(const TableDef& table, int i, std::int64_t key) {
+  Row row;
+  row.reserve(table.columns.size());
+  const auto u = static_cast<std::uint64_t>(i);
+  for (std::size_t c = 0; c < table.columns.size(); ++c) {
+    const testkit::ColumnDef& col = table.columns[c];
+    const std::uint64_t seed = u * 131 + c;
+    if (col.isKey) {
+      row.emplace_back(key);
+      continue;
+    }
+    if (table.entry == 1 && col.name == "FULL_CORPCODE") {
+      row.push_back(Value::text(i == 0 ? testkit::demoCorpCode(kKind) : "91" + digits(u, 16) + "K"));
+      continue;
+    }
+    if ((i + static_cast<int>(c)) % 17 == 0) {
+      row.emplace_back();  // NULL
+      continue;
+    }
+    switch (col.type) {
+      case testkit::ColumnType::SmallInt:
+        row.emplace_back(static_cast<std::int64_t>(1990 + i % 40));
+        break;
+      case testkit::ColumnType::Integer:
+        row.emplace_back(static_cast<std::int64_t>((u * 7919) % 1000000));
+        break;
+      case testkit::ColumnType::BigInt:
+        row.emplace_back(static_cast<std::int64_t>(u * 1000003));
+        break;
+      case testkit::ColumnType::Numeric: {
+        const auto whole = static_cast<std::int64_t>((u * 104729) % 10000000) * (i % 11 == 0 ? -1 : 1);
+        row.emplace_back(decimal(whole, static_cast<std::int64_t>(seed % 10000), col.scale));
+        break;
+      }
+      case testkit::ColumnType::Double:
+        row.emplace_back(static_cast<double>(i % 1000) / 8.0 + 3.5);
+        break;
+      case testkit::ColumnType::Date:
+        row.emplace_back(Date::fromYmd(1990 + i % 35, 1 + i % 12, 1 + i % 28));
+        break;
+      case testkit::ColumnType::Time:
+        row.emplace_back(Time::fromHms(i % 24, i % 60, (i * 7) % 60));
+        break;
+      case testkit::ColumnType::Timestamp:
+        row.emplace_back(DateTime{Date::fromYmd(2000 + i % 24, 1 + i % 12, 1 + i % 28),
+                                  Time::fromHms(i % 24, (i * 3) % 60, (i * 11) % 60, (i * 13) % 1000)});
+        break;
+      case testkit::ColumnType::Char:
+        row.push_back(
+            Value::text(col.length >= 4 ? gbkText(seed, static_cast<std::size_t>(col.length)) : digits(seed, 1)));
+        if (row.back().asBytes().empty()) row.back() = Value::text(digits(seed, static_cast<std::size_t>(col.length)));
+        break;
+      case testkit::ColumnType::VarChar:
+        row.push_back(Value::text(gbkText(seed, static_cast<std::size_t>(std::min(col.length, 60)))));
+        break;
+      case testkit::ColumnType::TextBlob:
+        row.push_back(Value::text(gbkText(seed, 40 + seed % 400)));
+        break;
+      case testkit::ColumnType::BinaryBlob: {
+        std::string b(64 + seed % 960, '\0');
+        for (std::size_t k = 0; k < b.size(); ++k) b[k] = static_cast<char>((seed + k * 37) & 0xFF);
+        row.push_back(Value::bytes(std::move(b)));
+        break;
+      }
+    }
+  }
+  return row;
+}
+
+TableDef tableDef(int entry) { return testkit::tableDefs(kKind).at(static_cast<std::size_t>(entry - 1)); }
+
+template <class F>
+void forEachRow(const BenchTable& t, F&& f) {
+  const TableDef def = tableDef(t.entry);
+  const std::vector<std::int64_t> keys = keysOf(t);
+  for (int i = 0; i < t.rows; ++i) f(makeRow(def, i, keys[static_cast<std::size_t>(i)]));
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  if (!in) throw std::runtime_error("cannot read " + path);
+  return s.str();
+}
+
+// Writes the table files (streamed, row by row) and the report; returns the largest file's size.
+std::uintmax_t buildReport(const std::string& folder, const std::string& reportPath) {
+  std::vector<testkit::ReportEntry> entries;
+  std::uintmax_t largest = 0;
+  for (const BenchTable& t : kTables) {
+    const TableDef def = tableDef(t.entry);
+    const testkit::TableFileWriter writer(testkit::tableFileFields(def));
+    const std::string path = folder + "/" + tableFileName(kKind, t.entry);
+    {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      const std::string head = writer.head(static_cast<std::uint32_t>(t.rows));
+      out.write(head.data(), static_cast<std::streamsize>(head.size()));
+      forEachRow(t, [&](const Row& row) {
+        const std::vector<testkit::Cell> cells(row.begin(), row.end());
+        const std::string bytes = writer.encodeRow(cells);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+      });
+      if (!out.flush()) throw std::runtime_error("cannot write " + path);
+    }
+    largest = std::max(largest, fs::file_size(path));
+    testkit::ReportEntry e;
+    e.name = tableFileName(kKind, t.entry);
+    e.data = readFile(path);
+    entries.push_back(std::move(e));
+  }
+  testkit::writeBytes(reportPath, testkit::buildReport(entries));
+  return largest;
+}
+
+// A fresh database of the kind's schema with its system-information row.
+void createDatabase(const testkit::TempDatabase& db) {
+  std::string script;
+  for (const std::string& s : testkit::schemaStatements(kKind)) script += s + ";\n";
+  for (const std::string& s : testkit::systemInfoStatements(kKind, testkit::demoCorpCode(kKind), "2"))
+    script += s + ";\n";
+  db.run(script);
+  const char* triggers = std::getenv("HALVORIS_BENCH_TRIGGERS");
+  if (triggers && std::string(triggers) == "1")
+    for (const BenchTable& t : kTables)
+      db.execute("create trigger BENCH_" + std::to_string(t.entry) + " for " + std::string(tableName(kKind, t.entry)) +
+                 " before insert as begin end");
+}
+
+long peakKb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+long totalRows() {
+  long n = 0;
+  for (const BenchTable& t : kTables) n += t.rows;
+  return n;
+}
+
+// Every bench table holds its rows.
+void checkCounts(const testkit::TempDatabase& db) {
+  for (const BenchTable& t : kTables) {
+    const std::string table(tableName(kKind, t.entry));
+    const auto got = db.query("select count(*) from " + table).at(0).at(0);
+    if (std::stol(got) != t.rows)
+      throw std::runtime_error(table + " holds " + got + " rows, not " + std::to_string(t.rows));
+  }
+}
+
+class NoProgress : public ImportProgress {
+ public:
+  void setMax(int) override {}
+  void setPosition(int p) override { position_ = p; }
+  int position() const override { return position_; }
+
+ private:
+  int position_ = 0;
+};
+
+class PathEdit : public DbPathField {
+ public:
+  std::string text() const override { return text_; }
+  void setText(const std::string& t) override { text_ = t; }
+  void setFocus() override {}
+  std::string text_;
+};
+
+// The phases print one line: "<seconds> <peak KB>".
+int importPhase(const std::string& reportPath, const std::string& appDir) {
+  testkit::TempDatabase db;
+  createDatabase(db);
+  testkit::RecordingDialogs dialogs;
+  PathEdit edit;
+  edit.setText(db.path());
+  TDMData dm;
+  FormDataComponents form;
+  dm.BindDataComponents(form);
+  ConnectionCheck check(dm, *form.IBQTest, edit, dialogs);
+  if (!check.ConnectDatabase(kKind, kModeImport)) throw std::runtime_error("the connection check failed");
+  std::optional<tablefile::TableFile> CDS_Dat;
+  NoProgress progress;
+  ImportRun run{
+      {dm.IBDatabase, *form.IBQTest, *form.IBQDB, CDS_Dat}, dm.IBTransaction, dialogs, progress, appDir, {}, {}};
+
+  const auto start = std::chrono::steady_clock::now();
+  const bool ok = run.RunImport(kKind, reportPath, check.DbCorpCode, DbSchemaVersion);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  const long peak = peakKb();
+  if (!ok) throw std::runtime_error("the import failed: " + run.lastError);
+  dm.CloseDatabase();
+  checkCounts(db);
+  std::cout << took.count() << " " << peak << std::endl;
+  return 0;
+}
+
+int plainPhase() {
+  testkit::TempDatabase db;
+  createDatabase(db);
+  std::vector<std::vector<Row>> rows;
+  for (const BenchTable& t : kTables) {
+    rows.emplace_back();
+    rows.back().reserve(static_cast<std::size_t>(t.rows));
+    const TableDef def = tableDef(t.entry);
+    forEachRow(t, [&](Row row) {
+      // The rows the import writes: a NULL BLOB goes in as an empty one.
+      for (std::size_t c = 0; c < row.size(); ++c) {
+        const testkit::ColumnType type = def.columns[c].type;
+        if (row[c].isNull() && (type == testkit::ColumnType::TextBlob || type == testkit::ColumnType::BinaryBlob))
+          row[c] = Value::bytes({});
+      }
+      rows.back().push_back(std::move(row));
+    });
+  }
+  db::Database database;
+  database.open(db.path(), db::dbLoginFromEnvironment());
+  db::Statement columns(database);
+  db::Statement insert(database);
+
+  const auto start = std::chrono::steady_clock::now();
+  for (std::size_t t = 0; t < kTables.size(); ++t) {
+    const std::string table(tableName(kKind, kTables[t].entry));
+    columns.prepare("select * from " + table + " where 1=0");
+    std::string names, markers;
+    for (int i = 0; i < columns.columnCount(); ++i) {
+      names += (i ? ", " : "") + columns.columnName(i);
+      markers += (i ? ", :" : ":") + columns.columnName(i);
+    }
+    insert.prepare("insert into " + table + " ( " + names + ") values (" + markers + ")");
+    for (const Row& row : rows[t]) {
+      for (int p = 0; p < insert.paramCount(); ++p) insert.setParam(p, row[static_cast<std::size_t>(p)]);
+      insert.execute();
+    }
+  }
+  database.transaction().commitRetaining();
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  database.close();
+  checkCounts(db);
+  std::cout << took.count() << " " << peakKb() << std::endl;
+  return 0;
+}
+
+// Runs this program again for one phase; its line of output.
+std::string runPhase(const std::vector<std::string>& args) {
+  int out[2];
+  if (pipe(out) != 0) throw std::runtime_error("pipe failed");
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    close(out[0]);
+    close(out[1]);
+    std::vector<char*> argv;
+    static std::string self = "/proc/self/exe";
+    argv.push_back(self.data());
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(self.c_str(), argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  std::string line;
+  char buf[256];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) line.append(buf, static_cast<std::size_t>(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("the " + args.at(1) + " phase failed");
+  return line;
+}
+
+struct PhaseResult {
+  double seconds = 0;
+  long peakKb = 0;
+};
+
+// The phase's figures are the last line of its output.
+PhaseResult parse(const std::string& output) {
+  PhaseResult r;
+  const std::size_t end = output.find_last_not_of('\n');
+  const std::size_t begin = end == std::string::npos ? 0 : output.rfind('\n', end);
+  std::istringstream in(output.substr(begin == std::string::npos ? 0 : begin + 1));
+  if (!(in >> r.seconds >> r.peakKb)) throw std::runtime_error("unreadable phase output: " + output);
+  return r;
+}
+
+int orchestrate(int runs) {
+  const fs::path folder = fs::temp_directory_path() / ("halvoris-bench-" + std::to_string(getpid()));
+  fs::create_directories(folder / "files");
+  fs::create_directories(folder / "app");
+  struct Cleanup {
+    fs::path p;
+    ~Cleanup() {
+      std::error_code ec;
+      fs::remove_all(p, ec);
+    }
+  } cleanup{folder};
+
+  const long rows = totalRows();
+  std::cout << "building a kind-1 report of " << rows << " rows in " << kTables.size() << " tables..." << std::endl;
+  const std::string report = (folder / "K-bench.dat").string();
+  const std::uintmax_t largest = buildReport((folder / "files").string(), report);
+  fs::remove_all(folder / "files");
+  std::cout << "report " << fs::file_size(report) / 1024 << " KB, largest table file " << largest / 1024 << " KB"
+            << std::endl;
+
+  // The phases take turns; on a shared machine the fastest run of each is the one least disturbed.
+  PhaseResult imp{1e300, 0}, plain{1e300, 0};
+  for (int run = 1; run <= runs; ++run) {
+    const PhaseResult i = parse(runPhase({"--phase", "import", report, (folder / "app").string() + "/"}));
+    const PhaseResult p = parse(runPhase({"--phase", "plain"}));
+    std::printf("run %d: import %.2f s, plain loop %.2f s, ratio %.3f\n", run, i.seconds, p.seconds,
+                p.seconds / i.seconds);
+    std::fflush(stdout);
+    imp = {std::min(imp.seconds, i.seconds), std::max(imp.peakKb, i.peakKb)};
+    plain = {std::min(plain.seconds, p.seconds), std::max(plain.peakKb, p.peakKb)};
+  }
+
+  const double importRate = rows / imp.seconds, plainRate = rows / plain.seconds;
+  const double ratio = importRate / plainRate;
+  const long boundKb = static_cast<long>(largest / 1024) + 64 * 1024;
+  std::printf("best of %d runs\n", runs);
+  std::printf("import:     %9.0f rows/s (%.2f s)\n", importRate, imp.seconds);
+  std::printf("plain loop: %9.0f rows/s (%.2f s)\n", plainRate, plain.seconds);
+  std::printf("ratio:      %9.3f (target >= 0.8) %s\n", ratio, ratio >= 0.8 ? "met" : "MISSED");
+  std::printf("peak memory of the import: %ld KB, bound %ld KB (largest table file + 64 MB) %s\n", imp.peakKb, boundKb,
+              imp.peakKb < boundKb ? "met" : "MISSED");
+  return ratio >= 0.8 && imp.peakKb < boundKb ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    ApplyLocaleFormats();
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 4 && args[0] == "--phase" && args[1] == "import") return importPhase(args[2], args[3]);
+    if (args.size() == 2 && args[0] == "--phase" && args[1] == "plain") return plainPhase();
+    // For profiling a phase by hand: the report alone.
+    if (args.size() == 3 && args[0] == "--phase" && args[1] == "report") {
+      fs::create_directories(args[2] + ".files");
+      buildReport(args[2] + ".files", args[2]);
+      fs::remove_all(args[2] + ".files");
+      return 0;
+    }
+    if (args.empty()) return orchestrate(5);
+    if (args.size() == 2 && args[0] == "--runs" && std::atoi(args[1].c_str()) > 0)
+      return orchestrate(std::atoi(args[1].c_str()));
+    std::cerr << "usage: bench_import [--runs N] | --phase report REPORT | --phase import REPORT APPDIR/ | --phase "
+                 "plain\n";
+    return 2;
+  } catch (const std::exception& e) {
+    std::cerr << "bench_import: " << e.what() << "\n";
+    return 1;
+  }
+}
