@@ -20,8 +20,10 @@ KeyGenerator::KeyGenerator(db::Database& database, std::string_view tableName)
       // No typed parameter: dialect-1 databases know no BIGINT.
       nextSql_(generatorQuery(name_, "1")),
       advanceSql_(generatorQuery(name_, "maxvalue(1, :KEY - GEN_ID(" + name_ + ", 0))")),
+      currentSql_(generatorQuery(name_, "0")),
       nextStatement_(database),
-      advanceStatement_(database) {}
+      advanceStatement_(database),
+      currentStatement_(database) {}
 
 std::optional<std::int64_t> KeyGenerator::run(db::Statement& s, const std::string& sql,
                                               const std::optional<std::int64_t>& key) {
@@ -39,30 +41,18 @@ std::int64_t KeyGenerator::next() { return run(nextStatement_, nextSql_, std::nu
 
 void KeyGenerator::advanceTo(std::int64_t key, std::int64_t& last) {
   if (key <= last) return;
-  if (holdBack_ && stands_) {
-    // Nothing can read the generator before flush(): count the advance only.
-    last = key;
-    target_ = key;
-    return;
-  }
   // One step, then the rest of the way to the key, in one statement: the distance is measured
   // from where the generator stands, whatever moved it since the last advance.
   const auto value = run(advanceStatement_, advanceSql_, key);
   last = value.value_or(-1);
-  if (!value) {
-    if (key > last) throw std::runtime_error("generator " + name_ + " gives no value");
-    return;
-  }
-  stands_ = *value;
-  target_ = *value;
+  // After a NULL, stepping on would never reach the key.
+  if (!value && key > last) throw std::runtime_error("generator " + name_ + " gives no value");
 }
 
-void KeyGenerator::flush() {
-  if (!stands_ || target_ <= *stands_) return;
-  const auto value = run(advanceStatement_, advanceSql_, target_);
+std::int64_t KeyGenerator::current() {
+  const auto value = run(currentStatement_, currentSql_, std::nullopt);
   if (!value) throw std::runtime_error("generator " + name_ + " gives no value");
-  stands_ = *value;
-  target_ = *value;
+  return *value;
 }
 
 std::int64_t NextKeyValue(db::Database& database, std::string_view tableName) {

@@ -24,14 +24,8 @@ class KeyGenerator {
   // while the key is still ahead (stepping on would never reach it).
   void advanceTo(std::int64_t key, std::int64_t& last);
 
-  // For a table whose inserts fire nothing that could read the generator: after the first
-  // advance, which learns where the generator stands, later advances are only counted in `last`
-  // and taken in one statement by flush(). The generator then ends, and stands at every point
-  // where anything could see it, exactly where advancing row by row puts it.
-  void holdBackAdvances() { holdBack_ = true; }
-  // Takes a held-back advance. Must run before the copy ends, on failure too: generator steps
-  // outlive a rollback, and the rows before the failure were advanced for.
-  void flush();
+  // Where the generator stands, without moving it.
+  std::int64_t current();
 
   const std::string& name() const { return name_; }
 
@@ -40,11 +34,10 @@ class KeyGenerator {
   std::string name_;
   std::string nextSql_;
   std::string advanceSql_;
+  std::string currentSql_;
   db::Statement nextStatement_;
   db::Statement advanceStatement_;
-  bool holdBack_ = false;
-  std::optional<std::int64_t> stands_;  // where the generator stands, once an advance has seen it
-  std::int64_t target_ = 0;             // a held-back advance's key, when above stands_
+  db::Statement currentStatement_;
 };
 
 // Advances the table's generator by one: the new value, or -1 when the query yields NULL.

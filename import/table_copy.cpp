@@ -56,9 +56,50 @@ std::string folderOf(const std::string& filePath) {
   return sep == std::string::npos ? std::string() : filePath.substr(0, sep + 1);
 }
 
-// Whether an insert into the table runs anything that could read a generator: a trigger (check
-// constraints are triggers too) or a domain's check. Without one, nothing sees the generator
-// between the copy's own statements.
+// The type of a column as SQL declares it, for a cast of its parameter; "" for a type that the
+// cast below does not declare (the copy then steps the generator in statements of its own).
+std::string declaredType(const db::ColumnInfo& c) {
+  const int decimals = -c.scale;
+  auto exact = [&](const char* plain, int precision) {
+    return decimals > 0 ? "NUMERIC(" + std::to_string(precision) + "," + std::to_string(decimals) + ")"
+                        : std::string(plain);
+  };
+  // Text columns of other character sets would be transliterated through the declaration.
+  const bool rawText = c.subType == 0 || c.subType == 1;
+  switch (c.sqlType) {
+    case SQL_TEXT:
+      return rawText ? "CHAR(" + std::to_string(c.length) + ") CHARACTER SET NONE" : "";
+    case SQL_VARYING:
+      return rawText ? "VARCHAR(" + std::to_string(c.length) + ") CHARACTER SET NONE" : "";
+    case SQL_SHORT:
+      return exact("SMALLINT", 4);
+    case SQL_LONG:
+      return exact("INTEGER", 9);
+    case SQL_INT64:
+      return exact("BIGINT", 18);
+    case SQL_FLOAT:
+      return "FLOAT";
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+      return "DOUBLE PRECISION";
+    case SQL_TYPE_DATE:
+      return "DATE";
+    case SQL_TYPE_TIME:
+      return "TIME";
+    case SQL_TIMESTAMP:
+      return "TIMESTAMP";
+    case SQL_BLOB:
+      return c.subType == 0 || c.subType == 1 ? "BLOB SUB_TYPE " + std::to_string(c.subType) : "";
+    case SQL_BOOLEAN:
+      return "BOOLEAN";
+    default:
+      return "";
+  }
+}
+
+// Whether an insert into the table runs anything that could move the generator: a trigger (check
+// constraints are triggers too) or a domain's check. Such tables take the key's statements apart
+// from the insert, so that the value each step gives is the one the loop would see.
 bool insertsRunCode(db::Database& database, std::string_view tableName) {
   try {
     db::Statement q(database);
@@ -71,8 +112,43 @@ bool insertsRunCode(db::Database& database, std::string_view tableName) {
     q.execute();
     return !q.hasRow() || q.value(0).isNull() || q.value(0).asInt() != 0;
   } catch (const db::DatabaseError&) {
-    return true;  // not known: every advance is taken at once
+    return true;
   }
+}
+
+constexpr const char* kKeyParam = "HALVORIS_KEY";
+constexpr const char* kLastParam = "HALVORIS_LAST";
+
+// One INSERT that also advances the generator for the row's key, exactly as stepping by one until
+// it reaches the key would (one step, then the rest of the way, measured from where it stands):
+// the step is part of the key column's value expression, so it is taken before the row is stored,
+// and the generator stands where the row-by-row loop puts it whenever anything can look at it. A
+// row costs one statement. Empty when the key column's type cannot be declared.
+std::string advancingInsert(std::string_view tableName, const db::Statement& columns, std::string_view keyField,
+                            const std::string& generator) {
+  std::string names, values;
+  bool keyFound = false;
+  for (int i = 0; i < columns.columnCount(); ++i) {
+    const std::string& name = columns.columnName(i);
+    names += name + ", ";
+    if (asciiUpper(name) == asciiUpper(keyField) && !keyFound) {
+      const std::string type = declaredType(columns.column(i));
+      if (type.empty()) return {};
+      keyFound = true;
+      const std::string key = std::string("cast(:") + kKeyParam + " as bigint)";
+      const std::string step = "iif(" + key + " > cast(:" + kLastParam + " as bigint), maxvalue(1, " + key +
+                               " - GEN_ID(" + generator + ", 0)), 0)";
+      values += "case when GEN_ID(" + generator + ", " + step + ") is null then null else cast(:" + name + " as " +
+                type + ") end, ";
+    } else {
+      values += ":" + name + ", ";
+    }
+  }
+  if (!keyFound) return {};
+  names.resize(names.size() - 2);
+  values.resize(values.size() - 2);
+  return "insert into " + std::string(tableName) + " ( " + names + ") values (" + values + ") returning GEN_ID(" +
+         generator + ", 0)";
 }
 
 bool exists(const std::string& path) {
@@ -127,15 +203,27 @@ void copyRows(CopyComponents& c, const std::string& filePath, std::string_view t
   std::vector<FieldOfParam> mapping;
   int keyFieldIndex = -1, isupParam = -1;
   std::optional<KeyGenerator> generator;
+  int keyParam = -1, lastParam = -1;
   if (plain) {
-    for (int p = 0; p < insert.paramCount(); ++p)
-      if (auto f = file.findField(insert.paramName(p)))
-        mapping.push_back({p, *f, isBlobField(file.fields()[static_cast<std::size_t>(*f)].type)});
     if (!keyField.empty()) {
       keyFieldIndex = file.fieldIndex(keyField);
-      generator.emplace(c.database, tableName);
-      if (!insertsRunCode(c.database, tableName)) generator->holdBackAdvances();
+      // BIGINT needs dialect 3; elsewhere the key takes statements of its own.
+      const std::string block = c.database.dialect() >= 3 && !insertsRunCode(c.database, tableName)
+                                    ? advancingInsert(tableName, c.IBQTest, keyField, generatorName(tableName))
+                                    : std::string();
+      if (!block.empty()) {
+        insert.close();
+        insert.prepare(block);
+        keyParam = requireParam(insert, kKeyParam);
+        lastParam = requireParam(insert, kLastParam);
+      } else {
+        generator.emplace(c.database, tableName);
+      }
     }
+    for (int p = 0; p < insert.paramCount(); ++p)
+      if (p != keyParam && p != lastParam)
+        if (auto f = file.findField(insert.paramName(p)))
+          mapping.push_back({p, *f, isBlobField(file.fields()[static_cast<std::size_t>(*f)].type)});
     if (tableName == "tbPGProjects") isupParam = requireParam(insert, "ISUP");
   }
 
@@ -174,22 +262,43 @@ void copyRows(CopyComponents& c, const std::string& filePath, std::string_view t
       insert.execute();
     }
   } else {
-    try {
-      for (; !file.eof(); file.next()) {
-        for (const FieldOfParam& m : mapping) insert.setParam(m.param, fieldValue(file, m));
-        if (generator) generator->advanceTo(file.integer(keyFieldIndex), last);
-        if (isupParam >= 0) insert.setParam(isupParam, Value(0));
-        insert.execute();
-      }
-    } catch (const std::exception&) {
-      // The generator ends where the rows up to the failure took it, as it would row by row.
-      try {
-        if (generator) generator->flush();
-      } catch (const std::exception&) {
-      }
-      throw;
+    // The row's values are read first, then its key, as the loop fills the parameters before it
+    // steps the generator; whatever fails after the step (a value the column does not take)
+    // leaves the generator stepped for that row, as row by row.
+    std::vector<Value> values(mapping.size());
+    std::int64_t standing = 0;  // where the generator stands between rows, on the combined road
+    if (keyParam >= 0) {
+      generator.emplace(c.database, tableName);
+      standing = generator->current();
     }
-    if (generator) generator->flush();
+    for (; !file.eof(); file.next()) {
+      for (std::size_t i = 0; i < mapping.size(); ++i) values[i] = fieldValue(file, mapping[i]);
+      const std::int64_t key = keyFieldIndex >= 0 ? file.integer(keyFieldIndex) : 0;
+      if (keyParam < 0 && generator) generator->advanceTo(key, last);
+      try {
+        for (std::size_t i = 0; i < mapping.size(); ++i) insert.setParam(mapping[i].param, values[i]);
+        if (isupParam >= 0) insert.setParam(isupParam, Value(0));
+        if (keyParam >= 0) {
+          insert.setParam(keyParam, Value(key));
+          insert.setParam(lastParam, Value(last));
+        }
+        insert.execute();
+      } catch (const std::exception&) {
+        // Whether the statement stepped before it failed shows in the generator itself.
+        if (keyParam >= 0 && key > last) {
+          try {
+            if (generator->current() == standing) generator->advanceTo(key, last);
+          } catch (const std::exception&) {
+          }
+        }
+        throw;
+      }
+      if (keyParam >= 0) {
+        const std::int64_t value = insert.value(0).asInt();
+        if (key > last) standing = value;
+        last = value;
+      }
+    }
   }
 }
 
