@@ -151,6 +151,192 @@ std::string advancingInsert(std::string_view tableName, const db::Statement& col
          generator + ", 0)";
 }
 
+// A row of a keyed table copy waiting to be written: its value per column and its key.
+struct PendingRow {
+  std::vector<Value> values;
+  std::int64_t key = 0;
+};
+
+// Writes the rows of a keyed table whose inserts run no code, several rows to a statement: an
+// EXECUTE BLOCK takes each row's generator advance and then its INSERT, in row order, so the
+// generator stands exactly where the row-by-row loop puts it after every statement. When a block
+// fails, the generator itself tells how far it got, and its rows are written again one by one,
+// so that a failure leaves exactly what the loop leaves: the rows before, stepped and inserted,
+// and the failing row's step when its key was ahead.
+class AdvancingWriter {
+ public:
+  AdvancingWriter(CopyComponents& c, std::string_view tableName, std::string_view keyField)
+      : c_(c),
+        table_(tableName),
+        generatorName_(generatorName(tableName)),
+        generator_(c.database, tableName),
+        single_(c.IBQDB),
+        plain_(c.database),
+        batch_(c.database) {
+    for (int i = 0; i < c.IBQTest.columnCount(); ++i) {
+      names_.push_back(c.IBQTest.columnName(i));
+      types_.push_back(declaredType(c.IBQTest.column(i)));
+    }
+    const std::string sql = advancingInsert(tableName, c.IBQTest, keyField, generatorName_);
+    if (sql.empty()) throw std::logic_error("no advancing insert for " + table_);
+    single_.close();
+    single_.prepare(sql);
+    for (const std::string& n : names_) singleParam_.push_back(single_.paramIndex(n));
+    singleKey_ = single_.paramIndex(kKeyParam);
+    singleLast_ = single_.paramIndex(kLastParam);
+    standing_ = generator_.current();
+    planBatch();
+  }
+
+  const std::vector<std::string>& columns() const { return names_; }
+
+  void add(PendingRow row) {
+    pending_.push_back(std::move(row));
+    if (batchRows_ > 1 && pending_.size() == batchRows_) writeBatch();
+  }
+
+  // Writes what waits, one row at a time (before a failure that comes after these rows, and at the end).
+  void finish() {
+    for (const PendingRow& r : pending_) writeSingle(r);
+    pending_.clear();
+  }
+
+ private:
+  void planBatch() {
+    std::size_t rowBytes = 8;
+    for (std::size_t i = 0; i < types_.size(); ++i) {
+      if (types_[i].empty()) return;  // a type the block cannot declare
+      const db::ColumnInfo& col = c_.IBQTest.column(static_cast<int>(i));
+      rowBytes += 8 + (col.sqlType == SQL_BLOB ? 2048 : static_cast<std::size_t>(col.length));
+    }
+    // Keep a block's parameters well inside what one message can carry.
+    batchRows_ = std::min<std::size_t>(32, 24000 / rowBytes);
+  }
+
+  void prepareBatch() {
+    std::string inputs = "HL BIGINT = :HL", body = "HALVORIS_VALUE = :HL; ";
+    std::string columnList;
+    for (const std::string& n : names_) columnList += (columnList.empty() ? "" : ", ") + n;
+    for (std::size_t r = 0; r < batchRows_; ++r) {
+      const std::string k = "K" + std::to_string(r);
+      inputs += ", " + k + " BIGINT = :" + k;
+      std::string values;
+      for (std::size_t i = 0; i < names_.size(); ++i) {
+        const std::string p = "P" + std::to_string(r) + "_" + std::to_string(i);
+        inputs += ", " + p + " " + types_[i] + " = :" + p;
+        values += (i ? ", :" : ":") + p;
+      }
+      body += "if (:" + k + " > HALVORIS_VALUE) then HALVORIS_VALUE = GEN_ID(" + generatorName_ +
+              ", maxvalue(1, :" + k + " - GEN_ID(" + generatorName_ + ", 0))); insert into " + table_ + " (" +
+              columnList + ") values (" + values + "); ";
+    }
+    batch_.prepare("execute block (" + inputs + ") returns (HALVORIS_VALUE BIGINT) as begin " + body + "suspend; end");
+    batchLast_ = batch_.paramIndex("HL");
+    for (std::size_t r = 0; r < batchRows_; ++r) {
+      batchKey_.push_back(batch_.paramIndex("K" + std::to_string(r)));
+      std::vector<int> params;
+      for (std::size_t i = 0; i < names_.size(); ++i)
+        params.push_back(batch_.paramIndex("P" + std::to_string(r) + "_" + std::to_string(i)));
+      batchParam_.push_back(std::move(params));
+    }
+  }
+
+  void writeBatch() {
+    try {
+      if (!batch_.prepared()) prepareBatch();
+    } catch (const db::DatabaseError&) {
+      batchRows_ = 0;  // the engine takes no such block: row by row from here on
+      finish();
+      return;
+    }
+    try {
+      batch_.setParam(batchLast_, Value(last_));
+      for (std::size_t r = 0; r < pending_.size(); ++r) {
+        batch_.setParam(batchKey_[r], Value(pending_[r].key));
+        for (std::size_t i = 0; i < names_.size(); ++i) batch_.setParam(batchParam_[r][i], pending_[r].values[i]);
+      }
+      batch_.executeSingleton();
+      const std::int64_t value = batch_.value(0).asInt();
+      if (value > last_) standing_ = value;
+      last_ = value;
+      pending_.clear();
+    } catch (const std::exception&) {
+      rewriteAfterFailedBatch();
+    }
+  }
+
+  // The block failed: its inserts are undone, its generator steps are not. Rows whose step the
+  // generator already shows are inserted without stepping again; the rest take the single road.
+  void rewriteAfterFailedBatch() {
+    const std::int64_t reached = generator_.current();
+    std::vector<PendingRow> rows = std::move(pending_);
+    pending_.clear();
+    for (const PendingRow& r : rows) {
+      if (r.key > last_) {
+        const std::int64_t stepped = std::max(standing_ + 1, r.key);
+        if (stepped <= reached) {
+          standing_ = last_ = stepped;
+          writePlain(r);
+          continue;
+        }
+      }
+      writeSingle(r);
+    }
+  }
+
+  void writePlain(const PendingRow& r) {
+    if (!plain_.prepared()) {
+      std::string names, markers;
+      for (const std::string& n : names_) {
+        names += (names.empty() ? "" : ", ") + n;
+        markers += (markers.empty() ? ":" : ", :") + n;
+      }
+      plain_.prepare("insert into " + table_ + " ( " + names + ") values (" + markers + ")");
+    }
+    for (std::size_t i = 0; i < names_.size(); ++i) plain_.setParam(static_cast<int>(i), r.values[i]);
+    plain_.execute();
+  }
+
+  void writeSingle(const PendingRow& r) {
+    try {
+      for (std::size_t i = 0; i < names_.size(); ++i) single_.setParam(singleParam_[i], r.values[i]);
+      single_.setParam(singleKey_, Value(r.key));
+      single_.setParam(singleLast_, Value(last_));
+      single_.execute();
+    } catch (const std::exception&) {
+      // Whether the statement stepped before it failed shows in the generator itself.
+      if (r.key > last_) {
+        try {
+          if (generator_.current() == standing_) generator_.advanceTo(r.key, last_);
+        } catch (const std::exception&) {
+        }
+      }
+      throw;
+    }
+    const std::int64_t value = single_.value(0).asInt();
+    if (r.key > last_) standing_ = value;
+    last_ = value;
+  }
+
+  CopyComponents& c_;
+  std::string table_;
+  std::string generatorName_;
+  KeyGenerator generator_;
+  db::Statement& single_;
+  db::Statement plain_;
+  db::Statement batch_;
+  std::vector<std::string> names_, types_;
+  std::vector<int> singleParam_;
+  int singleKey_ = -1, singleLast_ = -1;
+  std::size_t batchRows_ = 0;
+  int batchLast_ = -1;
+  std::vector<int> batchKey_;
+  std::vector<std::vector<int>> batchParam_;
+  std::vector<PendingRow> pending_;
+  std::int64_t last_ = -1;
+  std::int64_t standing_ = 0;  // where the generator stands between statements
+};
+
 bool exists(const std::string& path) {
   std::error_code ec;
   return std::filesystem::is_regular_file(path, ec);
@@ -203,28 +389,23 @@ void copyRows(CopyComponents& c, const std::string& filePath, std::string_view t
   std::vector<FieldOfParam> mapping;
   int keyFieldIndex = -1, isupParam = -1;
   std::optional<KeyGenerator> generator;
-  int keyParam = -1, lastParam = -1;
+  std::optional<AdvancingWriter> advancing;
   if (plain) {
+    // Worked out on the plain INSERT, whose parameters are the columns in order.
+    for (int p = 0; p < insert.paramCount(); ++p)
+      if (auto f = file.findField(insert.paramName(p)))
+        mapping.push_back({p, *f, isBlobField(file.fields()[static_cast<std::size_t>(*f)].type)});
+    if (tableName == "tbPGProjects") isupParam = requireParam(insert, "ISUP");
     if (!keyField.empty()) {
       keyFieldIndex = file.fieldIndex(keyField);
-      // BIGINT needs dialect 3; elsewhere the key takes statements of its own.
-      const std::string block = c.database.dialect() >= 3 && !insertsRunCode(c.database, tableName)
-                                    ? advancingInsert(tableName, c.IBQTest, keyField, generatorName(tableName))
-                                    : std::string();
-      if (!block.empty()) {
-        insert.close();
-        insert.prepare(block);
-        keyParam = requireParam(insert, kKeyParam);
-        lastParam = requireParam(insert, kLastParam);
-      } else {
+      // BIGINT and EXECUTE BLOCK need dialect 3; there, and for tables whose inserts run code,
+      // the key takes statements of its own.
+      if (c.database.dialect() >= 3 && !insertsRunCode(c.database, tableName) &&
+          !advancingInsert(tableName, c.IBQTest, keyField, generatorName(tableName)).empty())
+        advancing.emplace(c, tableName, keyField);
+      else
         generator.emplace(c.database, tableName);
-      }
     }
-    for (int p = 0; p < insert.paramCount(); ++p)
-      if (p != keyParam && p != lastParam)
-        if (auto f = file.findField(insert.paramName(p)))
-          mapping.push_back({p, *f, isBlobField(file.fields()[static_cast<std::size_t>(*f)].type)});
-    if (tableName == "tbPGProjects") isupParam = requireParam(insert, "ISUP");
   }
 
   if (yearReport) {
@@ -261,43 +442,32 @@ void copyRows(CopyComponents& c, const std::string& filePath, std::string_view t
       insert.setParam(pUser, file.value(user));
       insert.execute();
     }
-  } else {
-    // The row's values are read first, then its key, as the loop fills the parameters before it
-    // steps the generator; whatever fails after the step (a value the column does not take)
-    // leaves the generator stepped for that row, as row by row.
-    std::vector<Value> values(mapping.size());
-    std::int64_t standing = 0;  // where the generator stands between rows, on the combined road
-    if (keyParam >= 0) {
-      generator.emplace(c.database, tableName);
-      standing = generator->current();
-    }
+  } else if (advancing) {
+    // The plain INSERT's parameters are the columns in order, so a parameter's index is its column's.
     for (; !file.eof(); file.next()) {
-      for (std::size_t i = 0; i < mapping.size(); ++i) values[i] = fieldValue(file, mapping[i]);
-      const std::int64_t key = keyFieldIndex >= 0 ? file.integer(keyFieldIndex) : 0;
-      if (keyParam < 0 && generator) generator->advanceTo(key, last);
+      PendingRow row;
+      row.values.resize(advancing->columns().size());
       try {
-        for (std::size_t i = 0; i < mapping.size(); ++i) insert.setParam(mapping[i].param, values[i]);
-        if (isupParam >= 0) insert.setParam(isupParam, Value(0));
-        if (keyParam >= 0) {
-          insert.setParam(keyParam, Value(key));
-          insert.setParam(lastParam, Value(last));
-        }
-        insert.execute();
+        for (const FieldOfParam& m : mapping) row.values[static_cast<std::size_t>(m.param)] = fieldValue(file, m);
+        if (isupParam >= 0) row.values[static_cast<std::size_t>(isupParam)] = Value(0);
+        row.key = file.integer(keyFieldIndex);
       } catch (const std::exception&) {
-        // Whether the statement stepped before it failed shows in the generator itself.
-        if (keyParam >= 0 && key > last) {
-          try {
-            if (generator->current() == standing) generator->advanceTo(key, last);
-          } catch (const std::exception&) {
-          }
-        }
+        advancing->finish();  // the rows before this one are written, as row by row
         throw;
       }
-      if (keyParam >= 0) {
-        const std::int64_t value = insert.value(0).asInt();
-        if (key > last) standing = value;
-        last = value;
-      }
+      advancing->add(std::move(row));
+    }
+    advancing->finish();
+  } else {
+    // The row's values are read first, then its key, and the generator is stepped before the
+    // values are bound: a value the column does not take fails after the step, as row by row.
+    std::vector<Value> values(mapping.size());
+    for (; !file.eof(); file.next()) {
+      for (std::size_t i = 0; i < mapping.size(); ++i) values[i] = fieldValue(file, mapping[i]);
+      if (generator) generator->advanceTo(file.integer(keyFieldIndex), last);
+      for (std::size_t i = 0; i < mapping.size(); ++i) insert.setParam(mapping[i].param, values[i]);
+      if (isupParam >= 0) insert.setParam(isupParam, Value(0));
+      insert.execute();
     }
   }
 }

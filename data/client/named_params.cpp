@@ -25,15 +25,41 @@ std::size_t skipQuoted(std::string_view s, std::size_t i, char quote) {
   return s.size();
 }
 
+bool wordAt(std::string_view s, std::size_t i, std::string_view word) {
+  if (i + word.size() > s.size()) return false;
+  for (std::size_t k = 0; k < word.size(); ++k)
+    if ((s[i + k] | 0x20) != word[k]) return false;
+  return i + word.size() == s.size() || !nameByte(static_cast<unsigned char>(s[i + word.size()]));
+}
+
+// Whether the statement is an EXECUTE BLOCK, whose body refers to its variables as :NAME.
+bool isExecuteBlock(std::string_view s) {
+  std::size_t i = s.find_first_not_of(" \t\r\n");
+  if (i == std::string_view::npos || !wordAt(s, i, "execute")) return false;
+  i = s.find_first_not_of(" \t\r\n", i + 7);
+  return i != std::string_view::npos && wordAt(s, i, "block");
+}
+
 }  // namespace
 
 NamedSql parseNamedParameters(std::string_view s) {
   NamedSql out;
   out.sql.reserve(s.size());
+  const bool block = isExecuteBlock(s);
+  int depth = 0;
   std::size_t i = 0;
   while (i < s.size()) {
     const char c = s[i];
     std::size_t end = i + 1;
+    if (block) {
+      // Markers stand in the block's parameter list only; from its AS on, the text is PSQL.
+      if (c == '(') ++depth;
+      if (c == ')') --depth;
+      if (depth == 0 && (i == 0 || !nameByte(static_cast<unsigned char>(s[i - 1]))) && wordAt(s, i, "as")) {
+        out.sql.append(s.substr(i));
+        break;
+      }
+    }
     if (c == '\'' || c == '"') {
       end = skipQuoted(s, i, c);
     } else if (c == '-' && i + 1 < s.size() && s[i + 1] == '-') {

@@ -298,7 +298,11 @@ bool Statement::isSelect() const {
   return statementType_ == isc_info_sql_stmt_select || statementType_ == isc_info_sql_stmt_select_for_upd;
 }
 
-void Statement::open() {
+void Statement::open() { run(false); }
+
+void Statement::executeSingleton() { run(true); }
+
+void Statement::run(bool singleton) {
   ensurePrepared();
   closeCursor();
   ensureTransaction();
@@ -334,7 +338,7 @@ void Statement::open() {
 
   const XSQLDA* in = impl_->inSlots.empty() ? nullptr : impl_->in.get();
   const auto dialect = static_cast<unsigned short>(db_->dialect());
-  if (statementType_ == isc_info_sql_stmt_exec_procedure && !columns_.empty()) {
+  if ((singleton || statementType_ == isc_info_sql_stmt_exec_procedure) && !columns_.empty()) {
     lib.isc_dsql_execute2(st, tr_->handle(), &handle_, dialect, in, impl_->out.get());
     check(lib, st);
     hasRow_ = true;

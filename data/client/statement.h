@@ -61,6 +61,9 @@ class Statement {
   void execute();
   // Runs a select and stands before its first row: fetch() moves to each row in turn.
   void open();
+  // Runs a statement that gives exactly one row (a select of one row, an EXECUTE BLOCK with one
+  // SUSPEND) in one call, without a cursor: its row becomes the current row.
+  void executeSingleton();
   // The next row; false (and no current row) at the end.
   bool fetch();
   bool hasRow() const { return hasRow_; }
@@ -94,6 +97,7 @@ class Statement {
   void requireDatabase() const;
   void releaseHandle() noexcept;  // on close of the connection
   void closeCursor() noexcept;
+  void run(bool singleton);
   void ensurePrepared();
   void ensureTransaction();
   void describe();

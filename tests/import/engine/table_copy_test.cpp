@@ -183,6 +183,63 @@ TEST_F(TableCopy, MissingFilesAndMissingGenerators) {
   EXPECT_TRUE(copy(file, "TB_NO_GEN", ""));  // without a key field no generator is needed
 }
 
+// Where the row-by-row loop leaves the generator after `rows` keys, from `start`.
+std::int64_t loopEnd(std::int64_t start, const std::vector<std::int64_t>& keys) {
+  std::int64_t g = start, last = -1;
+  for (std::int64_t k : keys)
+    while (k > last) last = ++g;
+  return g;
+}
+
+// Many rows, so that they travel several to a statement, with keys ahead, behind and equal, and
+// failures in the middle of such a statement: rows and generator as row by row.
+TEST_F(TableCopy, ManyRowsEndAsRowByRow) {
+  struct Case {
+    const char* what;
+    int failAt;  // -1: none
+    char how;    // 'l': NOTE too long (refused before a statement runs), 'n': K not a number,
+                 // 'd': K repeats the row before's (the unique index refuses it inside the statement)
+  };
+  const Case cases[] = {{"all rows", -1, ' '},
+                        {"a value too long at row 37", 37, 'l'},
+                        {"a key that is no number at row 23", 23, 'n'},
+                        {"a value too long at row 0", 0, 'l'},
+                        {"a duplicate key at row 41", 41, 'd'}};
+  h.db.execute("create unique index TB_T_KEYS_K on TB_T_KEYS (K)");
+  h.db.execute("create unique index TB_T_SEEN_K on TB_T_SEEN (K)");
+  for (const char* table : {"TB_T_KEYS", "TB_T_SEEN"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(table) + ": " + c.what);
+      h.db.execute("set generator " + generatorName(table) + " to 7");
+      TableFileWriter file({{"K", FieldType::String, 10}, {"NOTE", FieldType::String, 20}});
+      std::vector<std::int64_t> keys;
+      std::int64_t previous = 0;
+      for (int r = 0; r < 100; ++r) {
+        // mostly ahead (some by exactly one), sometimes behind
+        std::int64_t k = r % 7 == 3 ? 10 * r - 15 : r % 5 == 1 ? previous + 1 : 10 * r + (r % 3);
+        const bool failing = r == c.failAt;
+        if (failing && c.how == 'd') k = previous;
+        previous = k;
+        file.addRow({Cell(Value::text(failing && c.how == 'n' ? "x" : std::to_string(k))),
+                     Cell(failing && c.how == 'l' ? "far too long a note" : "ok")});
+        if (c.failAt < 0 || r < c.failAt || (failing && c.how != 'n')) keys.push_back(k);
+      }
+      const bool ok = copy(file, table);
+      EXPECT_EQ(ok, c.failAt < 0) << error;
+      EXPECT_EQ(h.generator(generatorName(table)), loopEnd(7, keys));
+      if (ok) {
+        std::vector<std::int64_t> stored;
+        for (const auto& r : h.rows(table)) stored.push_back(r[0].asInt());
+        std::vector<std::int64_t> expected = keys;
+        std::sort(stored.begin(), stored.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(stored, expected);
+      }
+      h.dm.IBTransaction.rollbackRetaining();
+    }
+  }
+}
+
 TEST_F(TableCopy, NextKeyValueStepsByOneAndFailsWithoutAGenerator) {
   h.db.execute("set generator GEN_T_KEYS to 41");
   EXPECT_EQ(NextKeyValue(h.dm.IBDatabase, "TB_T_KEYS"), 42);
