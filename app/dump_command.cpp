@@ -61,14 +61,6 @@ void jsonString(std::ostream& out, std::string_view utf8) {
   out << '"';
 }
 
-std::string dateText(Date d) {
-  int y, m, day;
-  d.toYmd(y, m, day);
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, day);
-  return buf;
-}
-
 std::string timeText(Time t, bool millis) {
   const int ms = t.ticks / 10;
   char buf[32];
@@ -107,13 +99,13 @@ void jsonValue(std::ostream& out, const Value& v) {
       jsonString(out, v.asDecimal().text);
       break;
     case Value::Type::Date:
-      jsonString(out, dateText(v.asDate()));
+      jsonString(out, v.asDate().isoText());
       break;
     case Value::Type::Time:
       jsonString(out, timeText(v.asTime(), false));
       break;
     case Value::Type::DateTime:
-      jsonString(out, dateText(v.asDateTime().date) + " " + timeText(v.asDateTime().time, true));
+      jsonString(out, v.asDateTime().date.isoText() + " " + timeText(v.asDateTime().time, true));
       break;
     case Value::Type::Text:
       jsonString(out, cp936ToUtf8(v.asBytes()));

@@ -1,6 +1,7 @@
 #include "common/value.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <stdexcept>
 
@@ -43,6 +44,14 @@ Date Date::fromYmd(int year, int month, int day) {
 
 void Date::toYmd(int& year, int& month, int& day) const {
   civilFromDays(static_cast<std::int64_t>(dayNumber) - kDaysTo1970, year, month, day);
+}
+
+std::string Date::isoText() const {
+  int y, m, d;
+  toYmd(y, m, d);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
+  return buf;
 }
 
 Time Time::fromHms(int hour, int minute, int second, int milliseconds) {

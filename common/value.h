@@ -15,6 +15,8 @@ struct Date {
 
   static Date fromYmd(int year, int month, int day);
   void toYmd(int& year, int& month, int& day) const;
+  // yyyy-MM-dd, whatever the process-wide formats say (for SQL literals and machine-read output).
+  std::string isoText() const;
   friend bool operator==(Date, Date) = default;
 };
 

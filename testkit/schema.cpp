@@ -408,14 +408,6 @@ std::string quoteSql(std::string_view bytes) {
 
 namespace {
 
-std::string dateText(Date d) {
-  int y, m, day;
-  d.toYmd(y, m, day);
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, day);
-  return buf;
-}
-
 std::string timeText(Time t) {
   const int s = t.ticks / Time::kTicksPerSecond;
   char buf[32];
@@ -442,11 +434,11 @@ std::string sqlLiteral(const Value& v) {
     case Value::Type::Decimal:
       return v.asDecimal().text;
     case Value::Type::Date:
-      return "DATE '" + dateText(v.asDate()) + "'";
+      return "DATE '" + v.asDate().isoText() + "'";
     case Value::Type::Time:
       return "TIME '" + timeText(v.asTime()) + "'";
     case Value::Type::DateTime:
-      return "TIMESTAMP '" + dateText(v.asDateTime().date) + " " + timeText(v.asDateTime().time) + "'";
+      return "TIMESTAMP '" + v.asDateTime().date.isoText() + " " + timeText(v.asDateTime().time) + "'";
     case Value::Type::Text:
       return quoteSql(v.asBytes());
     case Value::Type::Bytes:
