@@ -52,8 +52,11 @@ bool ImportRun::RunImport(Kind kind, const std::string& reportPath, const std::s
     const int entries = importedEntryCount(kind, DbSchemaVersion);
     for (int i = 1; i <= entries; ++i) {
       progress.copying(i, entries, tableName(kind, i));
-      if (!CopyTable(components, work + tableFileName(kind, i), tableName(kind, i), keyField(kind, i), &lastError))
+      CopyReport report;
+      if (!CopyTable(components, work + tableFileName(kind, i), tableName(kind, i), keyField(kind, i), &report)) {
+        lastError = std::string(tableName(kind, i)) + ": " + report.failure->message;
         throw ImportFailure(tags::kInsert);
+      }
       progress.setPosition(progress.position() + 1);
     }
 

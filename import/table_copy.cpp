@@ -151,10 +151,23 @@ std::string advancingInsert(std::string_view tableName, const db::Statement& col
          generator + ", 0)";
 }
 
-// A row of a keyed table copy waiting to be written: its value per column and its key.
+// A row of a keyed table copy waiting to be written: its value per column, its key and its
+// position among the source's rows.
 struct PendingRow {
   std::vector<Value> values;
   std::int64_t key = 0;
+  std::int64_t position = 0;
+};
+
+// The row being written and what has been written, kept up to date for a failure's detail.
+struct Progress {
+  CopyReport& report;
+  std::int64_t row = 0;
+  std::optional<std::int64_t> key;
+  void at(std::int64_t position, std::optional<std::int64_t> k = std::nullopt) {
+    row = position;
+    key = k;
+  }
 };
 
 // Writes the rows of a keyed table whose inserts run no code, several rows to a statement: an
@@ -165,8 +178,9 @@ struct PendingRow {
 // and the failing row's step when its key was ahead.
 class AdvancingWriter {
  public:
-  AdvancingWriter(CopyComponents& c, std::string_view tableName, std::string_view keyField)
+  AdvancingWriter(CopyComponents& c, std::string_view tableName, std::string_view keyField, Progress& progress)
       : c_(c),
+        progress_(progress),
         table_(tableName),
         generatorName_(generatorName(tableName)),
         generator_(c.database, tableName),
@@ -256,6 +270,7 @@ class AdvancingWriter {
         for (std::size_t i = 0; i < names_.size(); ++i) batch_.setParam(batchParam_[r][i], pending_[r].values[i]);
       }
       batch_.executeSingleton();
+      progress_.report.rowsInserted += static_cast<std::int64_t>(pending_.size());
       const std::int64_t value = batch_.value(0).asInt();
       if (value > last_) standing_ = value;
       last_ = value;
@@ -293,11 +308,14 @@ class AdvancingWriter {
       }
       plain_.prepare("insert into " + table_ + " ( " + names + ") values (" + markers + ")");
     }
+    progress_.at(r.position, r.key);
     for (std::size_t i = 0; i < names_.size(); ++i) plain_.setParam(static_cast<int>(i), r.values[i]);
     plain_.execute();
+    ++progress_.report.rowsInserted;
   }
 
   void writeSingle(const PendingRow& r) {
+    progress_.at(r.position, r.key);
     try {
       for (std::size_t i = 0; i < names_.size(); ++i) single_.setParam(singleParam_[i], r.values[i]);
       single_.setParam(singleKey_, Value(r.key));
@@ -313,12 +331,14 @@ class AdvancingWriter {
       }
       throw;
     }
+    ++progress_.report.rowsInserted;
     const std::int64_t value = single_.value(0).asInt();
     if (r.key > last_) standing_ = value;
     last_ = value;
   }
 
   CopyComponents& c_;
+  Progress& progress_;
   std::string table_;
   std::string generatorName_;
   KeyGenerator generator_;
@@ -342,7 +362,9 @@ bool exists(const std::string& path) {
   return std::filesystem::is_regular_file(path, ec);
 }
 
-void copyRows(CopyComponents& c, const std::string& filePath, std::string_view tableName, std::string_view keyField) {
+void copyRows(CopyComponents& c, const std::string& filePath, std::string_view tableName, std::string_view keyField,
+              Progress& progress) {
+  CopyReport& report = progress.report;
   const bool present = exists(filePath);
   const bool yearReport = tableName == "TB_YEAR_REPORT_INFO";
   const bool corpPhoto = tableName == "TB_CORP_PHOTO";
@@ -360,6 +382,7 @@ void copyRows(CopyComponents& c, const std::string& filePath, std::string_view t
     source = folder + "TB_USER_INFO.cds";
   }
   c.CDS_Dat.reset();
+  report.source = source;
   c.CDS_Dat = TableFile::load(source);
   TableFile& file = *c.CDS_Dat;
 
@@ -402,7 +425,7 @@ void copyRows(CopyComponents& c, const std::string& filePath, std::string_view t
       // the key takes statements of its own.
       if (c.database.dialect() >= 3 && !insertsRunCode(c.database, tableName) &&
           !advancingInsert(tableName, c.IBQTest, keyField, generatorName(tableName)).empty())
-        advancing.emplace(c, tableName, keyField);
+        advancing.emplace(c, tableName, keyField, progress);
       else
         generator.emplace(c.database, tableName);
     }
@@ -417,35 +440,42 @@ void copyRows(CopyComponents& c, const std::string& filePath, std::string_view t
               pKey = requireParam(insert, keyField);
     KeyGenerator gen(c.database, tableName);
     for (; !file.eof(); file.next()) {
+      progress.at(++report.rowsRead);
       insert.setParam(pYear, file.value(year));
       insert.setParam(pMonth, file.value(month));
       insert.setParam(pCorp, file.value(corp));
       insert.setParam(pSend, Value(today()));
       insert.setParam(pKey, Value(gen.next()));
       insert.execute();
+      ++report.rowsInserted;
     }
   } else if (derivedCorpPhoto) {
     const int corp = file.fieldIndex("CORP_ID");
     const int pCorp = requireParam(insert, "CORP_ID"), pKey = requireParam(insert, keyField);
     KeyGenerator gen(c.database, tableName);
     for (; !file.eof(); file.next()) {
+      progress.at(++report.rowsRead);
       for (int copy = 0; copy < 2; ++copy) {  // two photo rows per enterprise row
         insert.setParam(pCorp, file.value(corp));
         insert.setParam(pKey, Value(gen.next()));
         insert.execute();
+        ++report.rowsInserted;
       }
     }
   } else if (derivedUserPhoto) {
     const int user = file.fieldIndex("USERNUM");
     const int pUser = requireParam(insert, "USERNUM");
     for (; !file.eof(); file.next()) {
+      progress.at(++report.rowsRead);
       insert.setParam(pUser, file.value(user));
       insert.execute();
+      ++report.rowsInserted;
     }
   } else if (advancing) {
     // The plain INSERT's parameters are the columns in order, so a parameter's index is its column's.
     for (; !file.eof(); file.next()) {
       PendingRow row;
+      row.position = ++report.rowsRead;
       row.values.resize(advancing->columns().size());
       try {
         for (const FieldOfParam& m : mapping) row.values[static_cast<std::size_t>(m.param)] = fieldValue(file, m);
@@ -453,6 +483,7 @@ void copyRows(CopyComponents& c, const std::string& filePath, std::string_view t
         row.key = file.integer(keyFieldIndex);
       } catch (const std::exception&) {
         advancing->finish();  // the rows before this one are written, as row by row
+        progress.at(row.position);
         throw;
       }
       advancing->add(std::move(row));
@@ -463,11 +494,17 @@ void copyRows(CopyComponents& c, const std::string& filePath, std::string_view t
     // values are bound: a value the column does not take fails after the step, as row by row.
     std::vector<Value> values(mapping.size());
     for (; !file.eof(); file.next()) {
+      progress.at(++report.rowsRead);
       for (std::size_t i = 0; i < mapping.size(); ++i) values[i] = fieldValue(file, mapping[i]);
-      if (generator) generator->advanceTo(file.integer(keyFieldIndex), last);
+      if (generator) {
+        const std::int64_t key = file.integer(keyFieldIndex);
+        progress.at(report.rowsRead, key);
+        generator->advanceTo(key, last);
+      }
       for (std::size_t i = 0; i < mapping.size(); ++i) insert.setParam(mapping[i].param, values[i]);
       if (isupParam >= 0) insert.setParam(isupParam, Value(0));
       insert.execute();
+      ++report.rowsInserted;
     }
   }
 }
@@ -475,12 +512,24 @@ void copyRows(CopyComponents& c, const std::string& filePath, std::string_view t
 }  // namespace
 
 bool CopyTable(CopyComponents& c, const std::string& filePath, std::string_view tableName, std::string_view keyField,
-               std::string* error) {
+               CopyReport* report) {
+  CopyReport own;
+  CopyReport& r = report ? *report : own;
+  r = CopyReport{};
+  Progress progress{r};
   try {
-    copyRows(c, filePath, tableName, keyField);
+    copyRows(c, filePath, tableName, keyField, progress);
     return true;
   } catch (const std::exception& e) {
-    if (error) *error = std::string(tableName) + ": " + e.what();
+    CopyFailure f;
+    f.row = progress.row;
+    f.key = progress.key;
+    f.message = e.what();
+    if (const auto* d = dynamic_cast<const db::DatabaseError*>(&e)) {
+      f.sqlCode = d->sqlCode();
+      f.engineCode = d->engineCode();
+    }
+    r.failure = std::move(f);
     return false;
   }
 }

@@ -20,9 +20,27 @@ struct CopyComponents {
   std::optional<tablefile::TableFile>& CDS_Dat;
 };
 
-// True when the table was copied or had nothing to copy; false when anything failed (the
-// reason is kept in `error` when given). Never throws; rows inserted stay in the transaction.
+// Where and why a copy failed, for the detail shown beside the failure's message.
+struct CopyFailure {
+  std::int64_t row = 0;             // 1-based position among the source file's current rows; 0: before any row
+  std::optional<std::int64_t> key;  // the row's key value, where the table has a key field and it was read
+  std::string column;               // the column that the engine or the conversion names, when known
+  std::string message;              // what the engine, the table-file reader or the conversion said
+  long sqlCode = 0;                 // both 0 when the failure did not come from the engine
+  long engineCode = 0;
+};
+
+// What a copy did, beside true or false.
+struct CopyReport {
+  std::string source;  // the table file read (a derived table reads another's); empty when skipped
+  std::int64_t rowsRead = 0;
+  std::int64_t rowsInserted = 0;
+  std::optional<CopyFailure> failure;  // set exactly when the copy failed
+};
+
+// True when the table was copied or had nothing to copy; false when anything failed (what and
+// where is kept in `report` when given). Never throws; rows inserted stay in the transaction.
 bool CopyTable(CopyComponents& c, const std::string& filePath, std::string_view tableName, std::string_view keyField,
-               std::string* error = nullptr);
+               CopyReport* report = nullptr);
 
 }  // namespace halvoris

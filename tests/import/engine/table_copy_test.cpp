@@ -33,9 +33,12 @@ class TableCopy : public ::testing::Test {
     const std::string path = h.db.folder() + "/T.cds";
     file.save(path);
     CopyComponents c{h.dm.IBDatabase, *h.form.IBQTest, *h.form.IBQDB, h.CDS_Dat};
-    return CopyTable(c, path, table, key, &error);
+    const bool ok = CopyTable(c, path, table, key, &report);
+    error = report.failure ? report.failure->message : std::string();
+    return ok;
   }
   Harness h{Kind::Dev};
+  CopyReport report;
   std::string error;
 };
 
@@ -227,6 +230,19 @@ TEST_F(TableCopy, ManyRowsEndAsRowByRow) {
       const bool ok = copy(file, table);
       EXPECT_EQ(ok, c.failAt < 0) << error;
       EXPECT_EQ(h.generator(generatorName(table)), loopEnd(7, keys));
+      // The failure names the row by its 1-based position and, where it could be read, its key.
+      if (!ok) {
+        ASSERT_TRUE(report.failure);
+        EXPECT_EQ(report.failure->row, c.failAt + 1);
+        if (c.how == 'n')
+          EXPECT_FALSE(report.failure->key);
+        else
+          EXPECT_EQ(report.failure->key, std::optional<std::int64_t>(keys.back()));
+        EXPECT_EQ(report.rowsInserted, c.failAt);
+      } else {
+        EXPECT_EQ(report.rowsRead, 100);
+        EXPECT_EQ(report.rowsInserted, 100);
+      }
       if (ok) {
         std::vector<std::int64_t> stored;
         for (const auto& r : h.rows(table)) stored.push_back(r[0].asInt());
@@ -267,10 +283,11 @@ TEST(TableCopyOnDialect1, GeneratorsStepForDerivedRowsAndKeys) {
   db::Statement test(database), insert(database);
   std::optional<tablefile::TableFile> file;
   CopyComponents c{database, test, insert, file};
-  std::string error;
+  CopyReport error;
   // Without its own file, TB_CORP_PHOTO takes two rows with fresh keys per enterprise.
-  EXPECT_TRUE(CopyTable(c, db.folder() + "/TB_CORP_PHOTO.cds", "TB_CORP_PHOTO", "CORP_PHOTO_ID", &error)) << error;
-  EXPECT_TRUE(CopyTable(c, db.folder() + "/T.cds", "TB_T_KEYS", "K", &error)) << error;
+  EXPECT_TRUE(CopyTable(c, db.folder() + "/TB_CORP_PHOTO.cds", "TB_CORP_PHOTO", "CORP_PHOTO_ID", &error))
+      << error.failure->message;
+  EXPECT_TRUE(CopyTable(c, db.folder() + "/T.cds", "TB_T_KEYS", "K", &error)) << error.failure->message;
   database.transaction().commit();
   EXPECT_EQ(db.query("select count(*), min(CORP_PHOTO_ID), max(CORP_PHOTO_ID) from TB_CORP_PHOTO"),
             (std::vector<std::vector<std::string>>{{"4", "1", "4"}}));

@@ -1,0 +1,47 @@
+// %LOCALAPPDATA% through the shell's known folders (the variable can be missing in services).
+#ifdef _WIN32
+
+#include <shlobj.h>
+#include <windows.h>
+
+#include "common/user_folders.h"
+
+namespace halvoris {
+
+namespace {
+
+// The folder in the ANSI code page, the encoding of the other paths of the core.
+std::string localAppDataHalvoris() {
+  std::string base;
+  PWSTR wide = nullptr;
+  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &wide)) && wide) {
+    const int n = WideCharToMultiByte(CP_ACP, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    if (n > 1) {
+      base.resize(static_cast<std::size_t>(n));
+      WideCharToMultiByte(CP_ACP, 0, wide, -1, base.data(), n, nullptr, nullptr);
+      base.resize(static_cast<std::size_t>(n - 1));
+    }
+  }
+  CoTaskMemFree(wide);
+  if (base.empty()) {
+    char buf[MAX_PATH * 2];
+    const DWORD n = GetEnvironmentVariableA("LOCALAPPDATA", buf, sizeof buf);
+    if (n > 0 && n < sizeof buf) base.assign(buf, n);
+  }
+  if (base.empty()) {
+    char buf[MAX_PATH + 1];
+    const DWORD n = GetTempPathA(sizeof buf, buf);
+    base.assign(buf, n < sizeof buf ? n : 0);
+  }
+  while (!base.empty() && (base.back() == '\\' || base.back() == '/')) base.pop_back();
+  return base + "\\Halvoris\\";
+}
+
+}  // namespace
+
+std::string userCacheFolder() { return localAppDataHalvoris(); }
+std::string userStateFolder() { return localAppDataHalvoris(); }
+
+}  // namespace halvoris
+
+#endif
