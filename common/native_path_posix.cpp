@@ -1,0 +1,13 @@
+// Off Windows a path's bytes are its name: nothing to convert.
+#ifndef _WIN32
+
+#include "common/native_path.h"
+
+namespace halvoris {
+
+std::filesystem::path pathFromNative(const std::string& text) { return std::filesystem::path(text); }
+std::string nativeFromPath(const std::filesystem::path& path) { return path.native(); }
+
+}  // namespace halvoris
+
+#endif
