@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "common/folders.h"
+#include "common/native_path.h"
 #include "common/text.h"
 #include "import/report/central_index.h"
 #include "import/report/entry_name.h"
+#include "import/report/zip_file.h"
 
 namespace fs = std::filesystem;
 
@@ -51,32 +53,10 @@ std::string libzipText(int code) {
 
 // Report paths are in the platform's file-name encoding; entry names are UTF-8.
 fs::path entryPath(const std::string& folder, const std::string& utf8Name) {
-#ifdef _WIN32
-  return fs::path(folder) / fs::path(std::u8string(utf8Name.begin(), utf8Name.end()));
-#else
-  return fs::path(folder + utf8Name);
-#endif
+  return pathFromNative(folder) / fs::path(std::u8string(utf8Name.begin(), utf8Name.end()));
 }
 
-zip_t* openArchive(const std::string& path, int flags, int& error) {
-  error = ZIP_ER_OK;
-#ifdef _WIN32
-  // libzip's zip_open takes UTF-8 on Windows; our paths are in the ANSI code page.
-  const std::wstring wide = fs::path(path).wstring();
-  zip_error_t e;
-  zip_error_init(&e);
-  zip_t* za = nullptr;
-  if (zip_source_t* src = zip_source_win32w_create(wide.c_str(), 0, -1, &e)) {
-    za = zip_open_from_source(src, flags, &e);
-    if (!za) zip_source_free(src);
-  }
-  if (!za) error = zip_error_code_zip(&e);
-  zip_error_fini(&e);
-  return za;
-#else
-  return zip_open(path.c_str(), flags, &error);
-#endif
-}
+zip_t* openArchive(const std::string& path, int flags, int& error) { return openZipFile(path, flags, error); }
 
 // Opens with the consistency checks, and turns each refusal into our reason; duplicate full
 // names are no refusal of ours ("the later entry wins"), so then the archive is opened plainly.
@@ -254,7 +234,7 @@ class Extractor {
 
 void extractReport(const std::string& reportPath, const std::string& folder,
                    const std::function<void()>& letMessagesThrough) {
-  const fs::path report(reportPath);
+  const fs::path report = pathFromNative(reportPath);
   std::error_code ec;
   if (!fs::is_regular_file(report, ec)) fail(UnpackError::CannotOpen, reportPath);
   const std::uintmax_t size = fs::file_size(report, ec);
@@ -319,7 +299,7 @@ UnpackOutcome UnpackReport(const std::string& appDir, const std::string& reportP
     std::string folder = appDir + "OvindaleTemp";
     ClearFolder(folder);
     std::error_code ec;
-    fs::create_directories(fs::path(folder), ec);  // a failure shows up when the entries are written
+    fs::create_directories(pathFromNative(folder), ec);  // a failure shows up when the entries are written
     folder += kPathSeparator;
     extractReport(reportPath, folder, letMessagesThrough);
     outcome.folder = std::move(folder);
