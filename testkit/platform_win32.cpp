@@ -182,6 +182,22 @@ void clearRegistry() { RegDeleteTreeA(HKEY_CURRENT_USER, "SOFTWARE\\MORV"); }
 
 void loadRegistry(const fs::path& file) {
   clearRegistry();
+  // regedit reads a version 5 file as UTF-16LE only; the tests' files may be UTF-8 as off Windows.
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  const std::string text = ss.str();
+  if (text.starts_with("Windows Registry Editor Version 5.00")) {
+    const std::wstring wide = wideFrom(text, CP_UTF8);
+    fs::path converted = file;
+    converted += ".utf16.reg";
+    std::ofstream out(converted, std::ios::binary);
+    out << "\xFF\xFE";
+    for (wchar_t c : wide) out << static_cast<char>(c & 0xFF) << static_cast<char>((c >> 8) & 0xFF);
+    out.close();
+    regedit({"/S", nativeFromPath(converted)});
+    return;
+  }
   regedit({"/S", nativeFromPath(file)});
 }
 

@@ -2,7 +2,6 @@
 
 #include <zip.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -11,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/file_time.h"
 #include "common/folders.h"
 #include "common/native_path.h"
 #include "common/text.h"
@@ -137,9 +137,7 @@ bool storedReadOnly(zip_t* za, zip_uint64_t index) {
 // The stored time first, then the read-only attribute, which would stop the time on Windows.
 void applyStoredTimeAndAttributes(zip_t* za, zip_uint64_t index, const zip_stat_t& st, const fs::path& target) {
   std::error_code ec;
-  if (st.valid & ZIP_STAT_MTIME)
-    fs::last_write_time(target, std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(st.mtime)),
-                        ec);
+  if (st.valid & ZIP_STAT_MTIME) setLastWriteTime(target, st.mtime);
   const fs::perms write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
   if (storedReadOnly(za, index))
     fs::permissions(target, write, fs::perm_options::remove, ec);

@@ -14,6 +14,7 @@
 #include <unistd.h>
 #endif
 
+#include "common/file_time.h"
 #include "common/native_path.h"
 #include "import/report/entry_name.h"
 #include "testkit/report_builder.h"
@@ -357,8 +358,7 @@ TEST_P(UnpackStamps, StoredTimeAndReadOnlyAttributeApplied) {
   e.mtime = c.stored.time();
   ASSERT_TRUE(unpack(testkit::buildReport({e})).ok());
   const fs::path file = pathFromNative(workFolder() + "TB_A.cds");
-  const auto written = std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(fs::last_write_time(file)));
-  EXPECT_EQ(written, c.expected.time());
+  EXPECT_EQ(lastWriteTime(file), c.expected.time());
   const bool writable = (fs::status(file).permissions() & fs::perms::owner_write) != fs::perms::none;
   EXPECT_EQ(!writable, c.readOnly);
 }
