@@ -14,6 +14,7 @@
 #include "common/folders.h"
 #include "common/native_path.h"
 #include "common/text.h"
+#include "common/work_folder.h"
 #include "import/report/central_index.h"
 #include "import/report/entry_name.h"
 #include "import/report/zip_file.h"
@@ -294,7 +295,7 @@ UnpackOutcome UnpackReport(const std::string& appDir, const std::string& reportP
                            const std::function<void()>& letMessagesThrough) {
   UnpackOutcome outcome;
   try {
-    std::string folder = appDir + "OvindaleTemp";
+    std::string folder = workFolderFor(appDir);
     ClearFolder(folder);
     std::error_code ec;
     fs::create_directories(pathFromNative(folder), ec);  // a failure shows up when the entries are written
