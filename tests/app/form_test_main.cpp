@@ -3,19 +3,18 @@
 // and time formats.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 
 #include "common/formats.h"
 #include "testkit/firebird_fixture.h"
+#include "testkit/platform.h"
 
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
   // Tests hold the editions' mutexes: a folder per process keeps parallel runs apart.
-  std::string runtime = (fs::temp_directory_path() / "halvoris-rt-XXXXXX").string();
-  if (!::mkdtemp(runtime.data())) return 3;
-  ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  const fs::path runtime = halvoris::testkit::makeTempFolder("halvoris-rt-");
+  halvoris::testkit::setEnv("XDG_RUNTIME_DIR", runtime.string());
   halvoris::testkit::usePrivateFirebirdLock();
 #ifndef HALVORIS_TEST_STARTUP
   halvoris::ApplyLocaleFormats();
