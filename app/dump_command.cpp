@@ -196,7 +196,7 @@ void dumpReport(const std::string& path, std::ostream& out) {
     return;  // a zero-byte report is an empty archive
   int code = 0;
   std::unique_ptr<zip_t, ZipCloser> z(openZipFile(path, ZIP_RDONLY | ZIP_CHECKCONS, code));
-  if (!z) throw DumpError(path + ": " + zipErrorText(code));
+  if (!z) throw DumpError(utf8FromNative(path) + ": " + zipErrorText(code));
   const zip_int64_t count = zip_get_num_entries(z.get(), 0);
   for (zip_int64_t i = 0; i < count; ++i) {
     const auto index = static_cast<zip_uint64_t>(i);

@@ -250,19 +250,19 @@ void extractReport(const std::string& reportPath, const std::string& folder,
                    const std::function<void()>& letMessagesThrough) {
   const fs::path report = pathFromNative(reportPath);
   std::error_code ec;
-  if (!fs::is_regular_file(report, ec)) fail(UnpackError::CannotOpen, reportPath);
+  if (!fs::is_regular_file(report, ec)) fail(UnpackError::CannotOpen, utf8FromNative(reportPath));
   const std::uintmax_t size = fs::file_size(report, ec);
-  if (ec) fail(UnpackError::CannotOpen, reportPath);
+  if (ec) fail(UnpackError::CannotOpen, utf8FromNative(reportPath));
   if (size == 0) return;  // an empty archive
 
   std::ifstream in(report, std::ios::binary);
   char magic[4] = {};
-  if (!in.read(magic, sizeof magic) && size >= sizeof magic) fail(UnpackError::CannotOpen, reportPath);
+  if (!in.read(magic, sizeof magic) && size >= sizeof magic) fail(UnpackError::CannotOpen, utf8FromNative(reportPath));
   in.close();
   // The first volume of a split archive starts with the spanning marker.
   if (size >= 4 && magic[0] == 'P' && magic[1] == 'K' &&
       ((magic[2] == '\x07' && magic[3] == '\x08') || (magic[2] == '0' && magic[3] == '0')))
-    fail(UnpackError::MultiVolume, reportPath);
+    fail(UnpackError::MultiVolume, utf8FromNative(reportPath));
 
   Archive za = openReport(reportPath);
   const zip_int64_t count = zip_get_num_entries(za.get(), 0);

@@ -177,7 +177,7 @@ TableFile TableFile::fromBuffer(std::string bytes) {
 
 TableFile TableFile::load(const std::string& path) {
   const auto fail = [&](const std::string& why) {
-    return TableFileError("cannot load table file " + path + ": " + why);
+    return TableFileError("cannot load table file " + utf8FromNative(path) + ": " + why);
   };
   std::error_code ec;
   const std::filesystem::path file = pathFromNative(path);
