@@ -6,6 +6,7 @@
 #include <QStyleFactory>
 
 #include "app/halvoris_icon.xpm"
+#include "common/process_locale.h"
 
 namespace halvoris {
 
@@ -47,7 +48,10 @@ void runHandler(Dialogs& dialogs, const std::function<void()>& handler) {
   }
 }
 
-TApplication::TApplication(int& argc, char** argv, Dialogs& dialogs) : QApplication(argc, argv), dialogs_(dialogs) {}
+TApplication::TApplication(int& argc, char** argv, Dialogs& dialogs) : QApplication(argc, argv), dialogs_(dialogs) {
+  // Qt has just taken every category from the environment; keep only its character set, as UTF-8.
+  setUpProcessLocale();
+}
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
   bool handled = false;

@@ -10,6 +10,7 @@
 
 #include "app/cli_commands.h"
 #include "app/dump_command.h"
+#include "common/process_locale.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
+  halvoris::setUpProcessLocale();
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {
     std::cerr << kUsage;
