@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "common/folders.h"
 #include "common/key_generator.h"
 #include "common/kinds.h"
 #include "common/text.h"
@@ -374,12 +375,12 @@ void copyRows(CopyComponents& c, const std::string& filePath, std::string_view t
   const std::string folder = folderOf(filePath);
   std::string source = filePath;
   if (yearReport) {
-    source = folder + "TB_YR_INVEST.cds";
+    source = FileInFolder(folder, "TB_YR_INVEST.cds");
     if (!exists(source)) return;
   } else if (corpPhoto && !present) {
-    source = folder + std::string(halvoris::tableName(Kind::Dev, 1)) + ".cds";
+    source = FileInFolder(folder, std::string(halvoris::tableName(Kind::Dev, 1)) + ".cds");
   } else if (userPhoto && !present) {
-    source = folder + "TB_USER_INFO.cds";
+    source = FileInFolder(folder, "TB_USER_INFO.cds");
   }
   c.CDS_Dat.reset();
   report.source = source;
