@@ -46,6 +46,17 @@ constexpr const char* kConfirm =
     "警告: 注意：导入上报数据必须在系统数据库为空时进行。\n数据库中有数据时会删除已有数据。是否导入？\n";
 constexpr const char* kImported = "信息: 数据导入成功！\n";
 
+// Standard error holds only detail lines, and they hold every one of `words`; "" when so, else
+// what is wrong.
+std::string detailProblem(const std::string& err, const std::vector<std::string>& words) {
+  std::istringstream lines(err);
+  for (std::string line; std::getline(lines, line);)
+    if (!line.starts_with("详细信息: ")) return "not a detail line: " + line;
+  for (const std::string& w : words)
+    if (err.find(w) == std::string::npos) return "no '" + w + "' in:\n" + err;
+  return {};
+}
+
 std::string captionOf(int kind) { return std::string(KindCaptions(*Kind::fromNumber(kind))); }
 std::string notThisKindsDatabase(int kind) {
   return "信息: 选择的数据库不是Halvoris(" + captionOf(kind) + "版)的数据库。\n";
@@ -63,6 +74,11 @@ std::string replaced(std::string s, const std::map<std::string, std::string>& va
     for (std::size_t at = s.find(name); at != std::string::npos; at = s.find(name, at + value.size()))
       s.replace(at, name.size(), value);
   return s;
+}
+
+std::vector<std::string> replaced_all(std::vector<std::string> v, const std::map<std::string, std::string>& vars) {
+  for (std::string& s : v) s = replaced(s, vars);
+  return v;
 }
 
 // A pseudo-terminal whose input is typed ahead; the program's terminal output is read back.
@@ -120,8 +136,10 @@ class Cli : public ::testing::Test {
   // Runs the program in the test's folder. Standard input is /dev/null, or the terminal (which
   // then also takes standard error); `env` adds to or replaces the controlled environment.
   Outcome cli(const std::vector<std::string>& args, const Env& env = {}, Terminal* terminal = nullptr) {
-    std::map<std::string, std::string> vars{
-        {"HALVORIS_REGISTRY", registry_.path()}, {"XDG_RUNTIME_DIR", runDir_}, {"PATH", "/usr/bin:/bin"}};
+    std::map<std::string, std::string> vars{{"HALVORIS_REGISTRY", registry_.path()},
+                                            {"XDG_RUNTIME_DIR", runDir_},
+                                            {"XDG_STATE_HOME", root_ + "/state"},
+                                            {"PATH", "/usr/bin:/bin"}};
     if (const char* lock = std::getenv("FIREBIRD_LOCK")) vars["FIREBIRD_LOCK"] = lock;
     for (const auto& [name, value] : env) vars[name] = value;
     std::vector<std::string> envText;
@@ -276,6 +294,7 @@ struct TestCase {
   std::string heldMutex;  // held by "another program" while the command runs
   std::string out;        // the whole standard output
   int exitCode;
+  std::vector<std::string> detail = {};  // words of the detail on standard error (none: it stays empty)
 };
 
 void PrintTo(const TestCase& c, std::ostream* os) { *os << c.name; }
@@ -303,7 +322,10 @@ TEST_P(CliTestCommand, PrintsTheCheckAndExits) {
   const Outcome o = cli(args, c.env);
   EXPECT_EQ(o.out, c.out);
   EXPECT_EQ(o.exitCode, c.exitCode);
-  EXPECT_EQ(o.err, "");
+  if (c.detail.empty())
+    EXPECT_EQ(o.err, "");
+  else
+    EXPECT_EQ(detailProblem(o.err, replaced_all(c.detail, vars)), "");
 }
 
 const std::string kNotFound =
@@ -332,9 +354,24 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  kConnected,
                  0},
-        TestCase{"NoDBLocPath", 1, {{"Tamsik", ""}}, {"--kind", "1"}, {}, "", "信息: 无法连接到数据库。\n", 1},
-        TestCase{
-            "MissingFile", 1, {}, {"--kind", "1", "--db", "{dir}/absent.fdb"}, {}, "", "信息: 无法连接到数据库。\n", 1},
+        TestCase{"NoDBLocPath",
+                 1,
+                 {{"Tamsik", ""}},
+                 {"--kind", "1"},
+                 {},
+                 "",
+                 "信息: 无法连接到数据库。\n",
+                 1,
+                 {"没有给出数据库路径"}},
+        TestCase{"MissingFile",
+                 1,
+                 {},
+                 {"--kind", "1", "--db", "{dir}/absent.fdb"},
+                 {},
+                 "",
+                 "信息: 无法连接到数据库。\n",
+                 1,
+                 {"数据库路径: {dir}/absent.fdb", "数据库文件不存在", "SQLCODE -902, 错误码 335544344"}},
         TestCase{"DBLocPathNotAString",
                  1,
                  {{"Tamsik", "\"DBLocPath\"=dword:00000001"}},
@@ -343,7 +380,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  "Halvoris企业版导库程序: Invalid data type for 'DBLocPath'\n",
                  1},
-        TestCase{"WrongKind", 2, {}, {"--kind", "1", "--db", "{db}"}, {}, "", notThisKindsDatabase(1), 1},
+        TestCase{"WrongKind",
+                 2,
+                 {},
+                 {"--kind", "1", "--db", "{db}"},
+                 {},
+                 "",
+                 notThisKindsDatabase(1),
+                 1,
+                 {"数据库路径: {db}", "tb_sys_info", "Table unknown"}},
         TestCase{"InstalledEdition", 3, {{"Varneth", "DBLocPath={db}"}}, {}, {}, "", kConnected, 0},
         // Kind 2 is the first installed edition, so kind 4's database is refused in kind 2's words.
         TestCase{"FirstInstalledEditionWins",
@@ -353,7 +398,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  "",
                  notThisKindsDatabase(2),
-                 1},
+                 1,
+                 {"企业代码“440300B", "物业企业的字母 W"}},
         TestCase{"NoEditionNoKind", 1, {}, {"--db", "{db}"}, {}, "", "信息: 请选择您的企业类型\n", 1},
         TestCase{"NoClientLibrary",
                  1,
@@ -421,7 +467,8 @@ struct ImportCase {
   std::string heldMutex;
   std::string out;
   int exitCode;
-  bool unpacked;  // the run got as far as the work folder (it is kept after a failure)
+  bool unpacked;                         // the run got as far as the work folder (it is kept after a failure)
+  std::vector<std::string> detail = {};  // words of the detail on standard error (none: it stays empty)
 };
 
 void PrintTo(const ImportCase& c, std::ostream* os) { *os << c.name; }
@@ -444,7 +491,10 @@ TEST_P(CliImportCommand, WalksTheImportRoad) {
   const Outcome o = cli(args);
   EXPECT_EQ(o.out, c.out);
   EXPECT_EQ(o.exitCode, c.exitCode);
-  EXPECT_EQ(o.err, "");
+  if (c.detail.empty())
+    EXPECT_EQ(o.err, "");
+  else
+    EXPECT_EQ(detailProblem(o.err, replaced_all(c.detail, {{"{db}", db->path()}, {"{report}", reportPath}})), "");
   if (c.exitCode == 0)
     EXPECT_EQ(rowCount(*db, changed.table), 1u) << changed.table;
   else
@@ -472,8 +522,15 @@ INSTANTIATE_TEST_SUITE_P(
                                  std::string(kConfirm) + "n\n",
                                  1,
                                  false},
-                      ImportCase{"WrongLetter", kImportArgs, "W-report.dat", Report::Changed, "", kWrongReport, 1,
-                                 false},
+                      ImportCase{"WrongLetter",
+                                 kImportArgs,
+                                 "W-report.dat",
+                                 Report::Changed,
+                                 "",
+                                 kWrongReport,
+                                 1,
+                                 false,
+                                 {"数据文件: {report}", "以字母 K 或 A 开头"}},
                       ImportCase{"OtherKindsDatabase",
                                  {"--kind", "2", "--db", "{db}", "--report", "{report}", "--yes"},
                                  "W-report.dat",
@@ -481,7 +538,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  "",
                                  notThisKindsDatabase(2),
                                  1,
-                                 false},
+                                 false,
+                                 {"数据库路径: {db}", "TBSYSINFO"}},
                       ImportCase{"MissingDatabase",
                                  {"--kind", "1", "--db", "/nonexistent/corp.fdb", "--report", "{report}", "--yes"},
                                  "K-report.dat",
@@ -489,15 +547,32 @@ INSTANTIATE_TEST_SUITE_P(
                                  "",
                                  "信息: 无法连接到数据库，不能导入数据。\n",
                                  1,
-                                 false},
+                                 false,
+                                 {"数据库路径: /nonexistent/corp.fdb", "数据库文件不存在"}},
                       ImportCase{"ProgramRunning", kImportArgs, "K-report.dat", Report::Changed, "MORV_Ovindale",
                                  "系统重复运行: Halvoris企业版导库程序已经运行！\n", 1, false},
                       ImportCase{"EditionRunning", kImportArgs, "K-report.dat", Report::Changed, "MORV_Lorvane",
                                  "系统重复运行: Halvoris(开发企业版)已在运行，请退出后再尝试导入数据。\n", 1, false},
                       ImportCase{"OtherEditionRunning", kImportArgs, "K-report.dat", Report::Changed, "MORV_Solberk",
                                  std::string(kConfirm) + "y\n" + kImported, 0, true},
-                      ImportCase{"DamagedReport", kImportArgs, "K-report.dat", Report::Damaged, "", kDamaged, 1, true},
-                      ImportCase{"MissingReport", kImportArgs, "K-report.dat", Report::Missing, "", kDamaged, 1, true}),
+                      ImportCase{"DamagedReport",
+                                 kImportArgs,
+                                 "K-report.dat",
+                                 Report::Damaged,
+                                 "",
+                                 kDamaged,
+                                 1,
+                                 true,
+                                 {"数据文件: {report}", "条目: TB_CORP_BASIC_INFO.cds", "CRC", "已回滚"}},
+                      ImportCase{"MissingReport",
+                                 kImportArgs,
+                                 "K-report.dat",
+                                 Report::Missing,
+                                 "",
+                                 kDamaged,
+                                 1,
+                                 true,
+                                 {"数据文件: {report}", "打不开数据文件", "已回滚"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
