@@ -7,6 +7,7 @@
 #include "common/native_path.h"
 #include "common/sha256.h"
 #include "common/text.h"
+#include "common/work_folder.h"
 #include "data/failure_detail.h"
 #include "import/failure_detail.h"
 #include "import/purge.h"
@@ -69,7 +70,7 @@ bool ImportRun::RunImport(Kind kind, const std::string& reportPath, const std::s
     work = unpacked.folder;
     if (work.empty()) {
       lastError = std::string(unpackErrorText(unpacked.error)) + ": " + unpacked.detail;
-      fail(tags::kZip, detail, unpackDetail(unpacked, reportPath, appDir + "OvindaleTemp"));
+      fail(tags::kZip, detail, unpackDetail(unpacked, reportPath, workFolderFor(appDir)));
     }
 
     const SysInfoProbe probe = sysInfoProbe(kind);

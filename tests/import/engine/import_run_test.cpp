@@ -360,6 +360,31 @@ TEST(AllOrNothing, AFailureAtAnyTableLeavesEveryTableAsBefore) {
   }
 }
 
+// A client killed during an import leaves its transaction on the server for a while: until it
+// is cleared, the rows it deleted are held, and our no-wait delete fails at once.
+TEST(AllOrNothing, RowsHeldByAnotherConnectionAreNamedAndARetryHelps) {
+  Harness h(Kind::Prop);
+  const testkit::ReportContent content = testkit::demoReportContent(Kind::Prop);
+  const std::string table(tableName(Kind::Prop, 3));
+  const Snapshot before = h.snapshot();
+  {
+    db::Database other;
+    other.open(h.db.path(), "SYSDBA", "x");
+    db::Statement hold(other);
+    hold.prepare("delete from " + table);
+    hold.execute();
+    EXPECT_FALSE(h.import(testkit::buildReportFile(content)));
+    EXPECT_EQ(h.lastMessage(), "删除数据库中已有数据出错，数据导入失败！");
+    EXPECT_EQ(h.missingFromDetail({"删除表 " + table + " 的数据时出错", "另一个连接", "再重新导入", "SQLCODE -913",
+                                   "已回滚"}),
+              "")
+        << h.detailText();
+    other.transaction().rollback();
+  }
+  EXPECT_EQ(h.snapshot(), before);
+  EXPECT_TRUE(h.import(testkit::buildReportFile(content))) << h.detailText();
+}
+
 TEST(BadReports, EachGivesItsMessageAndTheDatabaseIsUntouched) {
   const Kind kind = Kind::Demol;
   testkit::ReportContent content = testkit::demoReportContent(kind);
