@@ -64,10 +64,10 @@ std::string reason(const std::string& path, const std::exception& e) {
 }  // namespace
 
 std::string engineLine(std::string_view message, long sqlCode, long engineCode) {
-  std::string line = "数据库引擎: " + std::string(message);
-  if (sqlCode != 0 || engineCode != 0)
-    line += " (SQLCODE " + std::to_string(sqlCode) + ", 错误码 " + std::to_string(engineCode) + ")";
-  return line;
+  // What did not come from the engine (a table file, a conversion of ours) says so by its label.
+  if (sqlCode == 0 && engineCode == 0) return "原因: " + std::string(message);
+  return "数据库引擎: " + std::string(message) + " (SQLCODE " + std::to_string(sqlCode) + ", 错误码 " +
+         std::to_string(engineCode) + ")";
 }
 
 std::string engineLine(const std::exception& e) {

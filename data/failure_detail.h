@@ -11,7 +11,7 @@
 
 namespace halvoris {
 
-// "数据库引擎: TEXT (SQLCODE -902, 错误码 335544344)", or the bare text of an error that did not
+// "数据库引擎: TEXT (SQLCODE -902, 错误码 335544344)", or "原因: TEXT" for an error that did not
 // come from the engine.
 std::string engineLine(const std::exception& e);
 std::string engineLine(std::string_view message, long sqlCode, long engineCode);

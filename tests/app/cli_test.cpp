@@ -703,19 +703,6 @@ TEST_P(CliPaths, TestAndImportFindTheDatabaseAndTheReport) {
   EXPECT_NE(log.find("数据文件: " + reportPath + "（"), std::string::npos) << log;
 }
 
-// A report that cannot be unpacked where the program lives still names the program's folder.
-TEST_P(CliPaths, ADamagedReportInAChineseFolderNamesItsEntry) {
-  const auto& [locale, c] = GetParam();
-  if (!c.fits) GTEST_SKIP();
-  auto db = demoDatabase(1);
-  const std::string reportPath = root_ + "/" + c.report;
-  fs::create_directories(fs::path(reportPath).parent_path());
-  testkit::writeBytes(reportPath, testkit::withBadCrc(changedDemoReport(1).bytes, 0));
-  const Outcome o = cli({"import", "--kind", "1", "--db", db->path(), "--report", reportPath, "--yes"}, locale.env);
-  EXPECT_EQ(o.out, kDamaged);
-  EXPECT_EQ(detailProblem(o.err, {"数据文件: " + reportPath, "条目: TB_CORP_BASIC_INFO.cds", "CRC"}), "");
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Locales, CliPaths,
     ::testing::Combine(
@@ -727,6 +714,24 @@ INSTANTIATE_TEST_SUITE_P(
                           PathCase{"Exactly500Bytes", "", "上报/K.dat", true},
                           PathCase{"Over500Bytes", "", "上报/K.dat", false})),
     printablePathCase);
+
+// A damaged report in a Chinese folder: the detail names it and its entry, under every locale.
+class CliDamagedReportPath : public Cli, public ::testing::WithParamInterface<LocaleCase> {};
+
+TEST_P(CliDamagedReportPath, NamesTheReportAndItsEntry) {
+  auto db = demoDatabase(1);
+  const std::string reportPath = root_ + "/桌面/上报 文件/K企业报表.dat";
+  fs::create_directories(fs::path(reportPath).parent_path());
+  testkit::writeBytes(reportPath, testkit::withBadCrc(changedDemoReport(1).bytes, 0));
+  const Outcome o = cli({"import", "--kind", "1", "--db", db->path(), "--report", reportPath, "--yes"}, GetParam().env);
+  EXPECT_EQ(o.out, kDamaged);
+  EXPECT_EQ(detailProblem(o.err, {"数据文件: " + reportPath, "条目: TB_CORP_BASIC_INFO.cds", "CRC"}), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, CliDamagedReportPath,
+                         ::testing::Values(LocaleCase{"Unset", {}}, LocaleCase{"C", {{"LC_ALL", "C"}}},
+                                           LocaleCase{"ZhCnUtf8", {{"LANG", "zh_CN.UTF-8"}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
 // The password of the login never shows, whatever the outcome.

@@ -261,7 +261,7 @@ TEST(AllOrNothing, AFailureAtAnyTableLeavesEveryTableAsBefore) {
        [&](const auto&, Entries& e) { replaceFile(e, "TB_PROJECT_MANAGER.cds", "not a table file"); },
        {},
        "插入数据出错，数据导入失败！",
-       {"表: TB_PROJECT_MANAGER（第 ", "表文件 TB_PROJECT_MANAGER.cds", "数据库引擎: "}},
+       {"表: TB_PROJECT_MANAGER（第 ", "表文件 TB_PROJECT_MANAGER.cds", "原因: "}},
       {"a zero-byte table file",
        Kind::Prop,
        {},
