@@ -51,8 +51,9 @@ bool ConnectionCheck::ConnectDatabase(Kind kind, int mode) {
                          messages::kInfo, MessageIcon::Warning, connectionDetail(DBFilename_.text(), e));
     return false;
   }
+  const SysInfoProbe probe = sysInfoProbe(kind);
+  std::string_view column = probe.codeColumn;  // what the detail names when a read fails
   try {
-    const SysInfoProbe probe = sysInfoProbe(kind);
     IBQTest_.close();
     IBQTest_.prepare(probe.statement);
     IBQTest_.execute();
@@ -65,6 +66,7 @@ bool ConnectionCheck::ConnectDatabase(Kind kind, int mode) {
       return false;
     }
     DbSchemaVersion = 1;
+    column = probe.versionColumn;
     if (!probe.versionColumn.empty() && !IBQTest_.text(probe.versionColumn).empty()) DbSchemaVersion = 2;
     DbCorpCode = code;
     if (mode == kModeTest) dialogs_.showMessage(messages::kConnected, messages::kInfo, MessageIcon::Warning);
@@ -72,8 +74,8 @@ bool ConnectionCheck::ConnectDatabase(Kind kind, int mode) {
     return true;
   } catch (const std::exception& e) {
     identityFailed(kind, {"数据库路径: " + DBFilename_.text(),
-                          "原因: 不能从该数据库读出企业代码（" + trimBlanks(sysInfoProbe(kind).statement) + " 的 " +
-                              std::string(sysInfoProbe(kind).codeColumn) + " 列），它可能属于其他版本的系统。",
+                          "原因: 不能从该数据库读出系统信息（" + trimBlanks(probe.statement) + " 的 " +
+                              std::string(column) + " 列），它可能属于其他版本的系统。",
                           engineLine(e)});
     return false;
   }

@@ -95,7 +95,7 @@ TEST_F(ConnectionCheckTest, IdentityFailuresNameTheSelectedKind) {
        std::nullopt,
        "drop table tb_sys_info;\ncreate table tb_sys_info (FULL_CORPCODE char(20));\n"
        "insert into tb_sys_info values ('K0001');",
-       {"DB_Version"}},
+       {"tb_sys_info 的 DB_Version 列"}},
       {"kind-1 database checked as kind 2",
        Kind::Dev,
        Kind::Prop,
