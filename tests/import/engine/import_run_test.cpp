@@ -375,14 +375,41 @@ TEST(AllOrNothing, RowsHeldByAnotherConnectionAreNamedAndARetryHelps) {
     hold.execute();
     EXPECT_FALSE(h.import(testkit::buildReportFile(content)));
     EXPECT_EQ(h.lastMessage(), "删除数据库中已有数据出错，数据导入失败！");
-    EXPECT_EQ(h.missingFromDetail({"删除表 " + table + " 的数据时出错", "另一个连接", "再重新导入", "SQLCODE -913",
-                                   "已回滚"}),
+    EXPECT_EQ(h.missingFromDetail(
+                  {"删除表 " + table + " 的数据时出错", "另一个连接", "再重新导入", "SQLCODE -913", "已回滚"}),
               "")
         << h.detailText();
     other.transaction().rollback();
   }
   EXPECT_EQ(h.snapshot(), before);
   EXPECT_TRUE(h.import(testkit::buildReportFile(content))) << h.detailText();
+}
+
+// Neither the program's folder nor the user's cache folder can hold the work folder: the detail
+// names the folder and the system's reason.
+TEST(BadReports, AWorkFolderThatCannotBeMadeIsNamed) {
+  Harness h(Kind::Demol);
+  const std::string cache = h.db.folder() + "/cache";
+  testkit::writeBytes(h.workFolder(), "a file where the folder would be");
+  fs::create_directories(cache + "/halvoris");
+  testkit::writeBytes(cache + "/halvoris/OvindaleTemp", "here too");
+  const char* saved = std::getenv("XDG_CACHE_HOME");
+  const std::string old = saved ? saved : "";
+  ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+  const Snapshot before = h.snapshot();
+  const bool ok = h.import(testkit::buildReportFile(testkit::demoReportContent(Kind::Demol)));
+  if (saved)
+    ::setenv("XDG_CACHE_HOME", old.c_str(), 1);
+  else
+    ::unsetenv("XDG_CACHE_HOME");
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(h.lastMessage(), "数据文件已经损坏，数据导入失败！");
+  EXPECT_EQ(
+      h.missingFromDetail({"不能写入工作目录", "工作目录: " + cache + "/halvoris/OvindaleTemp（不存在，也不能创建）",
+                           "条目: " + std::string(tableFileName(Kind::Demol, 1)) + ": Not a directory"}),
+      "")
+      << h.detailText();
+  EXPECT_EQ(h.snapshot(), before);
 }
 
 TEST(BadReports, EachGivesItsMessageAndTheDatabaseIsUntouched) {
