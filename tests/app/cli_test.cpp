@@ -22,6 +22,10 @@
 
 #include "common/kinds.h"
 #include "common/named_mutex.h"
+#include "common/process_locale.h"
+#include "data/client/login.h"
+#include "data/client/statement.h"
+#include "server_database.h"
 #include "testkit/demo_data.h"
 #include "testkit/demo_report.h"
 #include "testkit/firebird_fixture.h"
@@ -730,6 +734,47 @@ TEST_P(CliDamagedReportPath, NamesTheReportAndItsEntry) {
 
 INSTANTIATE_TEST_SUITE_P(Locales, CliDamagedReportPath,
                          ::testing::Values(LocaleCase{"Unset", {}}, LocaleCase{"C", {{"LC_ALL", "C"}}},
+                                           LocaleCase{"ZhCnUtf8", {{"LANG", "zh_CN.UTF-8"}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Through the server on 127.0.0.1 ("localhost:path"): the client hands the name on as UTF-8 and
+// the server opens it. Only in the server group, which starts the server.
+class CliServerPaths : public Cli, public ::testing::WithParamInterface<LocaleCase> {};
+
+TEST_P(CliServerPaths, TestAndImportReachADatabaseInAChineseFolder) {
+  if (!fs::exists("/usr/sbin/firebird")) GTEST_SKIP() << "no Firebird server installed";
+  const std::string folder = root_ + "/企业 数据";
+  fs::create_directories(folder);
+  for (const std::string& f : {root_, folder}) fs::permissions(f, fs::perms::all);  // the server runs as firebird
+  const std::string path = folder + "/物业.fdb";
+  const db::DbLogin login = db::dbLoginFromEnvironment();
+  {
+    setUpProcessLocale();  // as the programs do, for this process's own attach
+    db::createServerDatabase(path, login);
+    db::Database d;
+    d.open("localhost:" + path, login);
+    for (const std::string& s : testkit::demoDatabaseStatements(Kind::Prop)) {
+      db::Statement ddl(d);
+      ddl.prepare(s);
+      ddl.execute();
+      d.transaction().commitRetaining();
+    }
+  }
+  const std::string report = root_ + "/上报/W企业.dat";
+  fs::create_directories(root_ + "/上报");
+  testkit::writeBytes(report, testkit::buildReportFile(testkit::demoReportContent(Kind::Prop)));
+  const std::string db = "localhost:" + path;
+  const Outcome test = cli({"test", "--kind", "2", "--db", db}, GetParam().env);
+  EXPECT_EQ(test.out, kConnected) << test.err;
+  const Outcome import = cli({"import", "--kind", "2", "--db", db, "--report", report, "--yes"}, GetParam().env);
+  EXPECT_EQ(import.out, std::string(kConfirm) + "y\n" + kImported) << import.err;
+  EXPECT_EQ(import.exitCode, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, CliServerPaths,
+                         ::testing::Values(LocaleCase{"Unset", {}}, LocaleCase{"C", {{"LC_ALL", "C"}}},
+                                           LocaleCase{"POSIX", {{"LANG", "POSIX"}}},
+                                           LocaleCase{"CUtf8", {{"LC_ALL", "C.UTF-8"}}},
                                            LocaleCase{"ZhCnUtf8", {{"LANG", "zh_CN.UTF-8"}}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
