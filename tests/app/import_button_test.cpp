@@ -132,6 +132,25 @@ TEST_P(Import, YesReplacesTheRowsAndReportsSuccess) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, Import, ::testing::Values(ImportCase{1, "K-report.dat"}));
 
+// The window, too, hands folders named in Chinese with blanks on to the engine as they are.
+TEST_F(OnDatabase, ChineseFoldersWithBlanksImport) {
+  const std::string moved = inFolder("桌面 数据/企业 库.fdb");
+  openOn(Kind::Dev, moved);
+  db.execute("delete from " + std::string(tableName(Kind::Dev, 2)));
+  std::filesystem::create_directories(std::filesystem::path(moved).parent_path());
+  std::filesystem::rename(db.path(), moved);
+  const std::string report = inFolder("上报 文件/K企业报表.dat");
+  std::filesystem::create_directories(std::filesystem::path(report).parent_path());
+  testkit::writeBytes(report, testkit::buildReportFile(testkit::demoReportContent(Kind::Dev)));
+  w->FnE_Dat->setText(QString::fromStdString(report));
+  dialogs.answers = {true};
+  QTest::mouseClick(w->btnOK, Qt::LeftButton);
+  EXPECT_EQ(dialogs.boxes, (std::vector<Box>{kConfirm, {"数据导入成功！", "信息", MessageIcon::Information, false}}));
+  dm->CloseDatabase();
+  std::filesystem::rename(moved, db.path());
+  EXPECT_GT(rowCount(2), 0);
+}
+
 struct ConnectionCase {
   const char* name;
   int dbKind;                       // the kind of the database on disk
