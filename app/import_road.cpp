@@ -2,6 +2,7 @@
 
 #include "app/app_texts.h"
 #include "common/named_mutex.h"
+#include "data/failure_detail.h"
 
 namespace halvoris {
 
@@ -40,7 +41,7 @@ Detail reportNameDetail(Kind kind, std::string_view fileName) {
   std::string rule = "规则: " + std::string(KindCaptions(kind)) + "的上报文件名以字母 " + letter;
   if (kind == Kind::Dev) rule += " 或 A";
   rule += " 开头（不分大小写）。";
-  return {"数据文件: " + std::string(fileName), rule};
+  return {"数据文件: " + shownPath(std::string(fileName)), rule};
 }
 
 namespace {

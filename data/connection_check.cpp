@@ -60,7 +60,7 @@ bool ConnectionCheck::ConnectDatabase(Kind kind, int mode) {
     const std::string code = IBQTest_.text(probe.codeColumn);
     if (asciiUpper(code).find(KindLetters(kind)) == std::string::npos) {
       // The code is bytes of code page 936; the detail is UTF-8.
-      identityFailed(kind, {"数据库路径: " + DBFilename_.text(),
+      identityFailed(kind, {"数据库路径: " + shownPath(DBFilename_.text()),
                             "原因: 数据库的企业代码“" + cp936ToUtf8(code) + "”中没有" +
                                 std::string(KindCaptions(kind)) + "的字母 " + std::string(KindLetters(kind)) + "。"});
       return false;
@@ -73,7 +73,7 @@ bool ConnectionCheck::ConnectDatabase(Kind kind, int mode) {
     DbChecked = true;
     return true;
   } catch (const std::exception& e) {
-    identityFailed(kind, {"数据库路径: " + DBFilename_.text(),
+    identityFailed(kind, {"数据库路径: " + shownPath(DBFilename_.text()),
                           "原因: 不能从该数据库读出系统信息（" + trimBlanks(probe.statement) + " 的 " +
                               std::string(column) + " 列），它可能属于其他版本的系统。",
                           engineLine(e)});

@@ -80,8 +80,13 @@ bool isLockConflict(const db::DatabaseError& e) {
   return e.hasEngineCode(kDeadlock) || e.hasEngineCode(kLockConflict) || e.hasEngineCode(kUpdateConflict);
 }
 
+std::string shownPath(const std::string& nativePath) {
+  const std::u8string u = pathFromNative(nativePath).u8string();
+  return std::string(u.begin(), u.end());
+}
+
 Detail connectionDetail(const std::string& path, const std::exception& e) {
-  Detail d{"数据库路径: " + path, reason(path, e)};
+  Detail d{"数据库路径: " + shownPath(path), reason(path, e)};
   if (!path.empty()) d.push_back(engineLine(e));
   return d;
 }

@@ -79,14 +79,14 @@ bool concernsAnEntry(UnpackError e) {
 std::string shownText(std::string_view text) { return validUtf8(text) ? std::string(text) : cp936ToUtf8(text); }
 
 Detail unpackDetail(const UnpackOutcome& outcome, const std::string& reportPath, const std::string& workFolder) {
-  Detail d{"数据文件: " + reportPath};
+  Detail d{"数据文件: " + shownPath(reportPath)};
   if (concernsAnEntry(outcome.error) && !outcome.detail.empty())
     d.push_back("条目: " + shownText(outcome.detail));
   else if (!outcome.detail.empty() && outcome.detail != reportPath)
     d.push_back("说明: " + shownText(outcome.detail));
   d.push_back(std::string("原因: ") + unpackReason(outcome.error));
   if (outcome.error == UnpackError::CannotWrite || outcome.error == UnpackError::Other) {
-    std::string line = "工作目录: " + workFolder;
+    std::string line = "工作目录: " + shownPath(workFolder);
     std::error_code ec;
     const std::filesystem::path folder = pathFromNative(workFolder);
     if (!std::filesystem::is_directory(folder, ec)) line += "（不存在，也不能创建）";
@@ -130,8 +130,8 @@ Detail versionDetail() {
 Detail tableFileDetail(const std::string& path, std::string_view what, const std::exception& e) {
   std::error_code ec;
   if (!std::filesystem::exists(pathFromNative(path), ec))
-    return {"数据文件中没有" + std::string(what) + " " + shownText(fileName(path)) + "。"};
-  return {std::string(what) + " " + shownText(fileName(path)) + " 读不出来。", "原因: " + shownText(e.what())};
+    return {"数据文件中没有" + std::string(what) + " " + shownPath(fileName(path)) + "。"};
+  return {std::string(what) + " " + shownPath(fileName(path)) + " 读不出来。", "原因: " + shownText(e.what())};
 }
 
 }  // namespace halvoris

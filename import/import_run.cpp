@@ -38,8 +38,8 @@ RunRecord startRecord(Kind kind, const std::string& database, const std::string&
   r.start = localTimeText();
   r.kind = kind.number();
   r.kindCaption = std::string(KindCaptions(kind));
-  r.database = database;
-  r.report = reportPath;
+  r.database = shownPath(database);
+  r.report = shownPath(reportPath);
   std::error_code ec;
   const std::uintmax_t size = std::filesystem::file_size(pathFromNative(reportPath), ec);
   if (!ec) r.reportSize = size;

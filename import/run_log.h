@@ -21,8 +21,8 @@ struct RunRecord {
   std::string start, end;  // local time, "YYYY-MM-DD HH:MM:SS"
   int kind = 0;
   std::string kindCaption;
-  std::string database;  // the path as opened
-  std::string report;
+  std::string database;  // the path as opened, in UTF-8
+  std::string report;    // in UTF-8
   std::optional<std::uintmax_t> reportSize;
   std::optional<std::string> reportSha256;
   std::vector<TableRecord> tables;  // each table copied, in catalogue order
