@@ -1,11 +1,11 @@
 #include "common/folders.h"
 
-#include "common/native_path.h"
-#include "common/text.h"
-
 #include <filesystem>
 #include <system_error>
 #include <vector>
+
+#include "common/native_path.h"
+#include "common/text.h"
 
 namespace fs = std::filesystem;
 
