@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <iostream>
 #include <memory>
+#include <string_view>
 
 #include "app/app_texts.h"
 #include "app/application.h"
@@ -28,9 +29,27 @@ int startupFailed(NamedMutex& guard, std::string_view message) {
   return 1;
 }
 
+constexpr const char* kHelp =
+    "用法 / usage: halvoris [--help | --version]\n"
+    "  打开导库程序的窗口；没有窗口时请用 halvoris-cli（见 halvoris-cli --help）。\n"
+    "  opens the tool's window; without a display use halvoris-cli (see halvoris-cli --help).\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Answered before the guard and the GUI layer: they need neither a screen nor a free logon.
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--version") {
+      std::cout << "halvoris " HALVORIS_VERSION "\n";
+      return 0;
+    }
+    if (arg == "--help" || arg == "-h") {
+      std::cout << kHelp;
+      return 0;
+    }
+  }
+
   NamedMutex guard(kProgramMutexName);
   if (guard.alreadyExisted()) {
     // Another copy runs. A box needs the GUI layer here, but no window of the program is made.

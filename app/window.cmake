@@ -12,4 +12,5 @@ if(HALVORIS_GUI)
 
   add_executable(halvoris ${CMAKE_CURRENT_LIST_DIR}/halvoris.cpp)
   target_link_libraries(halvoris PRIVATE halvoris_window)
+  target_compile_definitions(halvoris PRIVATE HALVORIS_VERSION="${PROJECT_VERSION}")
 endif()
