@@ -9,6 +9,7 @@
 #include "app/application.h"
 #include "app/main.h"
 #include "app/qt_dialogs.h"
+#include "app/runtime_folder.h"
 #include "common/formats.h"
 #include "common/named_mutex.h"
 #include "data/unit_data.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
     }
   }
 
+  adoptRuntimeFolder();
   NamedMutex guard(kProgramMutexName);
   if (guard.alreadyExisted()) {
     // Another copy runs. A box needs the GUI layer here, but no window of the program is made.

@@ -7,6 +7,8 @@ if(HALVORIS_GUI)
     ${CMAKE_CURRENT_LIST_DIR}/input_methods.cpp
     ${CMAKE_CURRENT_LIST_DIR}/main.cpp
     ${CMAKE_CURRENT_LIST_DIR}/qt_dialogs.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/runtime_folder_posix.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/runtime_folder_win32.cpp
   )
   target_link_libraries(halvoris_window PUBLIC halvoris_app_core Qt6::Widgets)
 
