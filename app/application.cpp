@@ -31,22 +31,6 @@ void useDesignedLook() {
   if (QStyle* classic = QStyleFactory::create(QStringLiteral("windows"))) QApplication::setStyle(classic);
 }
 
-namespace {
-void showError(Dialogs& dialogs, std::string_view message) {
-  dialogs.showMessage(errorBoxText(message), kAppTitle, MessageIcon::Error);
-}
-}  // namespace
-
-void runHandler(Dialogs& dialogs, const std::function<void()>& handler) {
-  try {
-    handler();
-  } catch (const std::exception& e) {
-    showError(dialogs, e.what());
-  } catch (...) {
-    showError(dialogs, "Unknown error");
-  }
-}
-
 TApplication::TApplication(int& argc, char** argv, Dialogs& dialogs) : QApplication(argc, argv), dialogs_(dialogs) {}
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <functional>
 
+#include "app/form_handlers.h"
 #include "common/dialogs.h"
 
 namespace halvoris {
@@ -15,10 +16,6 @@ void useDesignedLook();
 QFont designedFont();
 // The program's icon: 32 x 32 in 16 colours.
 QIcon programIcon();
-
-// Runs an event handler as the window layer does: an error it lets out is shown in a box with
-// its text (errorBoxText), the title as caption and the error icon, and goes no further.
-void runHandler(Dialogs& dialogs, const std::function<void()>& handler);
 
 class TApplication : public QApplication {
  public:
