@@ -37,15 +37,19 @@ add_custom_command(OUTPUT ${icon_files}
                    DEPENDS halvoris_render_icon ${CMAKE_SOURCE_DIR}/app/halvoris_icon.xpm
                    COMMENT "Rendering the icon at its sizes")
 
-# Manual pages and the changelog go compressed, without a time stamp, as Debian wants them.
+# Manual pages (which name the version) and the changelog go compressed, without a time stamp, as
+# Debian wants them.
+configure_file(${packaging_dir}/halvoris.1 ${packaging_out}/halvoris.1 @ONLY)
+configure_file(${packaging_dir}/halvoris-cli.1 ${packaging_out}/halvoris-cli.1 @ONLY)
+configure_file(${packaging_dir}/changelog ${packaging_out}/changelog COPYONLY)
 set(gzipped)
 foreach(item IN ITEMS "halvoris.1;${CMAKE_INSTALL_MANDIR}/man1" "halvoris-cli.1;${CMAKE_INSTALL_MANDIR}/man1"
                       "changelog;${CMAKE_INSTALL_DOCDIR}")
   list(GET item 0 name)
   list(GET item 1 destination)
   add_custom_command(OUTPUT ${packaging_out}/${name}.gz
-                     COMMAND gzip -9n -c ${packaging_dir}/${name} > ${packaging_out}/${name}.gz
-                     DEPENDS ${packaging_dir}/${name})
+                     COMMAND gzip -9n -c ${packaging_out}/${name} > ${packaging_out}/${name}.gz
+                     DEPENDS ${packaging_out}/${name})
   list(APPEND gzipped ${packaging_out}/${name}.gz)
   install(FILES ${packaging_out}/${name}.gz DESTINATION ${destination})
 endforeach()

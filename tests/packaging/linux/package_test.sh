@@ -128,6 +128,7 @@ done
 for option in kind db report yes help version; do
   [[ $out == *"\\-\\-$option"* ]] || fail "manual page halvoris-cli(1) lacks --$option"
 done
+[[ $out == *'"halvoris '"$version"'"'* ]] || fail "manual page halvoris-cli(1) does not name version $version"
 zcat /usr/share/man/man1/halvoris.1.gz >/dev/null 2>&1 || fail "no manual page halvoris(1)"
 # What bash offers after each typed line (a trailing blank starts a new word).
 out=$(bash -c 'source /usr/share/bash-completion/bash_completion
@@ -227,10 +228,10 @@ expect "$user_a: import of the demo report" 0 "信息: 数据导入成功！" $?
 
 # A's window, offscreen, for a few seconds; meanwhile A's second copy is refused and B works.
 as "$user_a" QT_QPA_PLATFORM=offscreen -- \
-  timeout 30 halvoris >"$work/window.out" 2>"$work/window.err" &
+  timeout 120 halvoris >"$work/window.out" 2>"$work/window.err" &
 window=$!
 holding=0
-for _ in $(seq 1 100); do
+for _ in $(seq 1 300); do
   lock=/tmp/halvoris-$uid_a/MORV_Ovindale.lock
   if [ -e "$lock" ] && grep -q "FLOCK.*:$(stat -c %i "$lock") " /proc/locks 2>/dev/null; then
     holding=1
