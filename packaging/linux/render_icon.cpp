@@ -19,11 +19,10 @@ int main(int argc, char** argv) {
     if (size <= 0) return 2;
     // Whole multiples keep the pixels square and sharp; other sizes are taken down from a large
     // sharp copy, which blurs less than scaling the small drawing straight.
-    const QImage image =
-        size % drawing.width() == 0
-            ? drawing.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation)
-            : drawing.scaled(256, 256, Qt::IgnoreAspectRatio, Qt::FastTransformation)
-                  .scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage image = size % drawing.width() == 0
+                             ? drawing.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                             : drawing.scaled(256, 256, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                                   .scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     const QString file = QString::fromLocal8Bit(argv[1]) + "/" + QString::number(size) + ".png";
     if (!image.convertToFormat(QImage::Format_ARGB32).save(file, "PNG")) {
       std::fprintf(stderr, "render_icon: cannot write %s\n", file.toLocal8Bit().constData());
