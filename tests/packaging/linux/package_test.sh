@@ -176,6 +176,7 @@ chmod 700 "/run/user/$uid_b"
 export FIREBIRD_LOCK=$work/lock
 mkdir -p "$FIREBIRD_LOCK" "$work/demo"
 "$build/testkit/halvoris-demo-db" --kind 1 "$work/demo/corp.fdb" >"$work/demo.log" 2>&1 &&
+  "$build/testkit/halvoris-demo-db" --kind 1 --generation 1 "$work/demo/old.fdb" >>"$work/demo.log" 2>&1 &&
   "$build/testkit/halvoris-demo-report" --kind 1 "$work/demo/K-demo-report.dat" >>"$work/demo.log" 2>&1 || {
   cat "$work/demo.log"
   echo "FAIL: cannot make the demo database and report"
@@ -186,6 +187,7 @@ for u in "$user_a" "$user_b"; do
   home=$(getent passwd "$u" | cut -d: -f6)
   install -d -o "$u" -g "$u" -m 700 "$home/data"
   install -o "$u" -g "$u" -m 600 "$work/demo/corp.fdb" "$home/data/corp.fdb"
+  install -o "$u" -g "$u" -m 600 "$work/demo/old.fdb" "$home/data/old.fdb"
   install -o "$u" -g "$u" -m 644 "$work/demo/K-demo-report.dat" "$home/K-demo-report.dat"
 done
 home_a=$(getent passwd "$user_a" | cut -d: -f6)
@@ -221,6 +223,16 @@ expect "halvoris-cli --help" 0 "用法 / usage:" $? "$out"
 
 out=$(as "$user_a" -- halvoris-cli test --kind 1 2>&1)
 expect "$user_a: test, the path from the settings" 0 "信息: 成功连接到数据库。" $? "$out"
+# A report of a newer generation than the database is refused after the unpacking: the work folder,
+# in A's cache since /usr/bin is not A's to write, stays behind emptied.
+out=$(as "$user_a" -- halvoris-cli import --kind 1 --db "$home_a/data/old.fdb" --report "$home_a/K-demo-report.dat" \
+  --yes 2>&1)
+expect "$user_a: a refused import" 1 "信息: 数据文件的版本高于数据库的版本，请先升级数据库，数据导入失败！" $? "$out"
+if [ ! -d "$home_a/.cache/halvoris/OvindaleTemp" ]; then
+  fail "$user_a: no work folder in the cache"
+elif [ -n "$(ls -A "$home_a/.cache/halvoris/OvindaleTemp")" ]; then
+  fail "$user_a: the work folder was not emptied: $(ls -A "$home_a/.cache/halvoris/OvindaleTemp")"
+fi
 out=$(as "$user_a" -- halvoris-cli import --kind 1 --report "$home_a/K-demo-report.dat" --yes 2>&1)
 expect "$user_a: import of the demo report" 0 "信息: 数据导入成功！" $? "$out"
 [ -e "$home_a/.cache/halvoris/OvindaleTemp" ] && fail "$user_a: the work folder stayed after a successful import"
