@@ -50,12 +50,13 @@ chmod 755 "$work"
 users=()
 brought=()
 installed=0
+window_pid=""
 
 cleanup() {
   local u uid
+  [ -n "$window_pid" ] && kill -KILL "$window_pid" 2>/dev/null && sleep 0.5
   for u in "${users[@]}"; do
     uid=$(id -u "$u" 2>/dev/null) || continue
-    pkill -KILL -u "$uid" 2>/dev/null
     userdel -r "$u" >/dev/null 2>&1
     rm -rf "/tmp/halvoris-$uid" "/run/user/$uid" "/tmp/runtime-$u"
   done
@@ -242,17 +243,19 @@ expect "$user_a: import of the demo report" 0 "信息: 数据导入成功！" $?
 as "$user_a" QT_QPA_PLATFORM=offscreen -- \
   timeout 120 halvoris >"$work/window.out" 2>"$work/window.err" &
 window=$!
-holding=0
+# The window runs once it holds its guard: the process that holds the lock file (the kernel's table
+# of locks: "N: FLOCK ADVISORY WRITE PID MAJOR:MINOR:INODE ...").
+lock=/tmp/halvoris-$uid_a/MORV_Ovindale.lock
 for _ in $(seq 1 300); do
-  lock=/tmp/halvoris-$uid_a/MORV_Ovindale.lock
-  if [ -e "$lock" ] && grep -q "FLOCK.*:$(stat -c %i "$lock") " /proc/locks 2>/dev/null; then
-    holding=1
-    break
+  if [ -e "$lock" ]; then
+    window_pid=$(awk -v inode=":$(stat -c %i "$lock")" \
+      '$2 == "FLOCK" && substr($6, length($6) - length(inode) + 1) == inode { print $5 }' /proc/locks)
+    [ -n "$window_pid" ] && break
   fi
   kill -0 "$window" 2>/dev/null || break
   sleep 0.1
 done
-if [ "$holding" = 1 ]; then
+if [ -n "$window_pid" ] && [ "$(cat "/proc/$window_pid/comm" 2>/dev/null)" = halvoris ]; then
   echo "ok: $user_a: the window runs"
   out=$(as "$user_a" -- halvoris-cli test --kind 1 2>&1)
   expect "$user_a: a second copy beside the window is refused" 1 "系统重复运行: Halvoris企业版导库程序已经运行！" $? "$out"
@@ -265,13 +268,14 @@ expect "$user_b: test beside $user_a's window" 0 "信息: 成功连接到数据�
 out=$(as "$user_b" "${b_env[@]}" -- halvoris-cli import --kind 1 --db "$home_b/data/corp.fdb" \
   --report "$home_b/K-demo-report.dat" --yes 2>&1)
 expect "$user_b: import beside $user_a's window" 0 "信息: 数据导入成功！" $? "$out"
-if kill -0 "$window" 2>/dev/null; then
-  pkill -TERM -u "$uid_a" -x halvoris
+if kill -0 "$window_pid" 2>/dev/null; then
+  kill -TERM "$window_pid"
   echo "ok: $user_a: the window ran until it was closed"
 else
   fail "$user_a: the window ended by itself: $(cat "$work/window.err")"
 fi
 wait "$window" 2>/dev/null
+window_pid=""
 # Nothing but the shell's note of the signal that closed it.
 said=$(grep -vx Terminated "$work/window.err")
 [ -n "$said" ] && fail "$user_a: the window wrote: $said"
@@ -284,8 +288,7 @@ cleanup_users() {
   local u uid
   for u in "${users[@]}"; do
     uid=$(id -u "$u")
-    pkill -KILL -u "$uid" 2>/dev/null
-    userdel -r "$u" >/dev/null 2>&1 || fail "userdel $u"
+    userdel -r "$u" >/dev/null 2>&1 || fail "userdel $u: $(userdel -r "$u" 2>&1)"
     rm -rf "/tmp/halvoris-$uid" "/run/user/$uid"
     left=$(find /tmp /var/tmp /run /dev/shm -xdev -uid "$uid" 2>/dev/null | head -5)
     [ -n "$left" ] && fail "files of $u are left: $left"
