@@ -9,7 +9,7 @@ namespace halvoris {
 
 void adoptRuntimeFolder() {
   if (const char* set = std::getenv("XDG_RUNTIME_DIR"); set && *set) return;
-  ::setenv("XDG_RUNTIME_DIR", namedMutexFolder().c_str(), 1);
+  if (const std::string folder = namedMutexFolder(); !folder.empty()) ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
 }
 
 }  // namespace halvoris

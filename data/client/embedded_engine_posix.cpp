@@ -12,7 +12,9 @@ namespace halvoris::db {
 
 void prepareEmbeddedEngine() {
   if (const char* set = std::getenv("FIREBIRD_LOCK"); set && *set) return;
-  const std::string folder = namedMutexFolder() + "/halvoris-firebird";
+  const std::string runtime = namedMutexFolder();
+  if (runtime.empty()) return;  // the engine's own default then
+  const std::string folder = runtime + "/halvoris-firebird";
   ::mkdir(folder.c_str(), 0700);  // when it cannot be made, the engine's attach names the folder
   ::setenv("FIREBIRD_LOCK", folder.c_str(), 1);
 }
