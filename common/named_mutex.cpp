@@ -37,8 +37,6 @@ void NamedMutex::close() {
 
 #else
 
-// A lock file per name, held with flock: the kernel frees it when the holder dies, so a killed
-// copy never leaves the name taken.
 namespace {
 
 bool ownedPrivateFolder(const std::string& path) {
@@ -63,6 +61,8 @@ std::string namedMutexFolder() {
   return privateFolder("/tmp/halvoris-" + std::to_string(::getuid()), userCacheFolder() + "run");
 }
 
+// A lock file per name, held with flock: the kernel frees it when the holder dies, so a killed
+// copy never leaves the name taken.
 NamedMutex::NamedMutex(std::string_view name) {
   std::string file;
   for (char c : name) file += (c == '/' || c == '\\' || c == '\0') ? '_' : c;
