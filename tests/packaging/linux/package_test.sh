@@ -33,6 +33,15 @@ expect() {
 
 apt_quiet() { DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 -y -qq "$@"; }
 
+# Of what the install brought, what is still there only as a dependency: anything installed by
+# name meanwhile (another user of the machine) is marked manual and stays.
+still_brought() {
+  local p
+  for p in "${brought[@]}"; do
+    apt-mark showauto "$p" 2>/dev/null | grep -qx "$p" && echo "$p"
+  done
+}
+
 # One package test at a time on a machine: each installs and removes the same package.
 exec 9>/run/lock/halvoris-package-test.lock
 flock -w 1200 9 || {
@@ -63,7 +72,8 @@ cleanup() {
   if [ "$installed" = 1 ]; then
     apt_quiet purge halvoris >/dev/null 2>&1
     # Only what this test's install brought, and only where nothing else came to need it since.
-    [ ${#brought[@]} -gt 0 ] && apt_quiet purge "${brought[@]}" >/dev/null 2>&1
+    mapfile -t left < <(still_brought)
+    [ ${#left[@]} -gt 0 ] && apt_quiet purge "${left[@]}" >/dev/null 2>&1
   fi
   rm -rf "$work"
 }
@@ -297,8 +307,9 @@ cleanup_users() {
 }
 cleanup_users
 apt_quiet purge halvoris >"$work/purge.log" 2>&1 || fail "apt-get purge halvoris: $(cat "$work/purge.log")"
-if [ ${#brought[@]} -gt 0 ]; then
-  apt_quiet purge "${brought[@]}" >>"$work/purge.log" 2>&1 || fail "cannot remove what the install brought: ${brought[*]}"
+mapfile -t left < <(still_brought)
+if [ ${#left[@]} -gt 0 ]; then
+  apt_quiet purge "${left[@]}" >>"$work/purge.log" 2>&1 || fail "cannot remove what the install brought: ${left[*]}"
 fi
 installed=0
 dpkg-query -W -f='${Status}' halvoris 2>/dev/null | grep -q "installed" && fail "the package is still installed"
@@ -310,7 +321,7 @@ while read -r path; do
     fail "its file $path is left"
   fi
 done <"$work/contents"
-for p in "${brought[@]}"; do
+for p in "${left[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" && fail "$p, brought by the install, stayed"
 done
 
