@@ -164,7 +164,7 @@ struct PendingRow {
 struct Progress {
   CopyReport& report;
   std::int64_t row = 0;
-  std::optional<std::int64_t> key;
+  std::optional<std::int64_t> key = {};
   void at(std::int64_t position, std::optional<std::int64_t> k = std::nullopt) {
     row = position;
     key = k;
