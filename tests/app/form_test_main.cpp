@@ -15,6 +15,8 @@ int main(int argc, char** argv) {
   // Tests hold the editions' mutexes: a folder per process keeps parallel runs apart.
   const fs::path runtime = halvoris::testkit::makeTempFolder("halvoris-rt-");
   halvoris::testkit::setEnv("XDG_RUNTIME_DIR", runtime.string());
+  // Imports write their run log there too, never into the user's own.
+  halvoris::testkit::setEnv("XDG_STATE_HOME", runtime.string());
   halvoris::testkit::usePrivateFirebirdLock();
 #ifndef HALVORIS_TEST_STARTUP
   halvoris::ApplyLocaleFormats();
