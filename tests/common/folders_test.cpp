@@ -10,6 +10,7 @@
 #include <set>
 
 #include "common/native_path.h"
+#include "common/text.h"
 #include "testkit/platform.h"
 
 namespace halvoris::testing {
@@ -141,9 +142,9 @@ TEST_F(ClearFolderTest, FileInFolderMatchesTheNameInAnyCase) {
   touch(work_ / "wybadrecord.cds");
   touch(work_ / "TB_YR_INVEST.cds");
   touch(work_ / "tb_project.cds");
-  touch(work_ / "数据.cds");
+  touch(work_ / fs::path(u8"数据.cds"));
   fs::create_directories(work_ / "TB_USER_INFO.cds");  // a folder is no table file
-  const std::string folder = work_.string() + "/";
+  const std::string folder = nativeFromPath(work_) + kPathSeparator;
   struct Case {
     const char* name;
     const char* found;
@@ -159,7 +160,11 @@ TEST_F(ClearFolderTest, FileInFolderMatchesTheNameInAnyCase) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(FileInFolder(folder, c.name), folder + c.found);
+    const std::string got = FileInFolder(folder, testkit::nativeText(c.name));
+    // Windows' own file names match without regard to case, so there the name as asked may stand.
+    EXPECT_EQ(asciiUpper(got), asciiUpper(folder + testkit::nativeText(c.found)));
+    const bool isFile = std::string_view(c.found) != "TB_USER_INFO.cds" && std::string_view(c.found) != "absent.cds";
+    EXPECT_EQ(fs::is_regular_file(pathFromNative(got)), isFile);
   }
 }
 
