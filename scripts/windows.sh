@@ -163,11 +163,21 @@ test_windows() {
   ctest --test-dir "$bw" --output-on-failure -j "$jobs" -LE 'database|server' "$@"
 }
 
+# The installer is built with the programs (target `installer`): here it is only named.
+package() {
+  build
+  local setup
+  setup=$(ls -t "$bw"/Halvoris-*-setup.exe 2>/dev/null | head -n1)
+  [ -n "$setup" ] || { echo "no installer was built" >&2; return 1; }
+  echo "$setup"
+}
+
 cmd=${1:-}
 shift || true
 case "$cmd" in
   setup) setup ;;
   build) build ;;
   test) test_windows "$@" ;;
-  *) echo "usage: scripts/windows.sh setup|build|test" >&2; exit 2 ;;
+  package) package ;;
+  *) echo "usage: scripts/windows.sh setup|build|test|package" >&2; exit 2 ;;
 esac
