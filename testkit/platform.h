@@ -39,6 +39,11 @@ bool folderModeBitsBind();
 std::filesystem::path useUserCacheFolder(const std::filesystem::path& base);
 void restoreUserCacheFolder();
 
+// Whether the loader's search path for libraries by name (PATH on Windows) can be changed while
+// the program runs (LD_LIBRARY_PATH is read once at start), and the change.
+bool librarySearchFollowsPath();
+void prependLibrarySearchPath(const std::filesystem::path& folder);
+
 // Makes a file undeletable, even for root (the immutable flag off Windows; on Windows a handle
 // held open without delete sharing), or undoes it. False where this cannot be done.
 bool pinFile(const std::filesystem::path& file, bool on);

@@ -60,6 +60,12 @@ fs::path useUserCacheFolder(const fs::path& base) {
 
 void restoreUserCacheFolder() { unsetEnv("XDG_CACHE_HOME"); }
 
+bool librarySearchFollowsPath() { return false; }
+void prependLibrarySearchPath(const fs::path& folder) {
+  const char* old = std::getenv("LD_LIBRARY_PATH");
+  setEnv("LD_LIBRARY_PATH", folder.string() + (old && *old ? ":" + std::string(old) : std::string()));
+}
+
 bool pinFile(const fs::path& file, bool on) {
 #ifdef __linux__
   const int fd = ::open(file.c_str(), O_RDONLY);

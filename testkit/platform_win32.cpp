@@ -153,6 +153,12 @@ fs::path useUserCacheFolder(const fs::path&) {
 
 void restoreUserCacheFolder() {}
 
+bool librarySearchFollowsPath() { return true; }
+void prependLibrarySearchPath(const fs::path& folder) {
+  const char* old = std::getenv("PATH");
+  setEnv("PATH", nativeFromPath(folder) + (old && *old ? ";" + std::string(old) : std::string()));
+}
+
 bool pinFile(const fs::path& file, bool on) {
   static std::map<fs::path, HANDLE> held;
   if (!on) {
