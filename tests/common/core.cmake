@@ -8,7 +8,8 @@ add_executable(common_tests
   ${CMAKE_CURRENT_LIST_DIR}/sha256_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/process_locale_test.cpp
 )
-target_link_libraries(common_tests PRIVATE halvoris_common halvoris_testkit_platform GTest::gtest_main)
+target_link_libraries(common_tests PRIVATE halvoris_common halvoris_testkit_platform halvoris_testkit_support
+                                           GTest::gtest_main)
 add_executable(mutex_holder ${CMAKE_CURRENT_LIST_DIR}/mutex_holder.cpp)
 target_link_libraries(mutex_holder PRIVATE halvoris_common)
 target_compile_definitions(common_tests PRIVATE HALVORIS_MUTEX_HOLDER="$<TARGET_FILE_NAME:mutex_holder>")

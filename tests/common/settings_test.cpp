@@ -9,6 +9,7 @@
 #include "common/registry.h"
 #include "common/text.h"
 #include "testkit/platform.h"
+#include "testkit/temp_registry.h"
 
 namespace halvoris {
 namespace {
@@ -131,6 +132,23 @@ TEST_F(Settings, UnreadableFileGivesNothingAndCreatesNothing) {
   fs::permissions(file_, fs::perms::none);
   EXPECT_EQ(ReadSystemSetting("DBLocPath", "Tamsik"), "");
   EXPECT_FALSE(SystemKeyExists("Tamsik"));
+}
+
+// The tests' own registry, as the window's and the command line's tests set it up: on Windows the
+// values go in through regedit, in the ANSI code page.
+TEST(TempRegistry, ValuesReadBackThroughTheSettings) {
+  testkit::TempRegistry registry;
+  const std::string path = testkit::nativeText("D:\\开发 企业\\kf.gdb");
+  registry.set("Tamsik", "DBLocPath", path);
+  registry.setRaw("Brennick", "\"DBLocPath\"=dword:00000001");
+  registry.set("Solberk");
+  EXPECT_EQ(ReadSystemSetting("DBLocPath", "Tamsik"), path);
+  EXPECT_THROW(ReadSystemSetting("DBLocPath", "Brennick"), RegistryError);
+  EXPECT_TRUE(SystemKeyExists("Solberk"));
+  EXPECT_FALSE(SystemKeyExists("Varneth"));
+  const std::string saved = registry.contents();
+  const std::string text = saved.starts_with("\xFF\xFE") ? utf16leToUtf8(saved.substr(2)) : saved;
+  EXPECT_NE(text.find("Brennick"), std::string::npos) << text;
 }
 
 }  // namespace
