@@ -518,7 +518,7 @@ bool CopyTable(CopyComponents& c, const std::string& filePath, std::string_view 
   CopyReport own;
   CopyReport& r = report ? *report : own;
   r = CopyReport{};
-  Progress progress{r, 0, std::nullopt};
+  Progress progress{r};
   try {
     copyRows(c, filePath, tableName, keyField, progress);
     return true;
