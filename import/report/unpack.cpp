@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/file_attributes.h"
 #include "common/file_time.h"
 #include "common/folders.h"
 #include "common/native_path.h"
@@ -114,30 +115,34 @@ bool isDataError(int code) {
   }
 }
 
-// An existing file is replaced; when it cannot be created, its read-only attribute is cleared
-// and creation is tried once more.
+// An existing file is replaced; when it cannot be created, its read-only attribute is cleared (on
+// Windows hidden and system too, which also stop the creation) and creation is tried once more.
 std::ofstream createReplacing(const fs::path& target) {
   std::ofstream out(target, std::ios::binary | std::ios::trunc);
   if (!out) {
     std::error_code ec;
-    if (fs::symlink_status(target, ec).type() == fs::file_type::regular)
-      fs::permissions(target, fs::perms::owner_write, fs::perm_options::add, ec);
+    if (fs::symlink_status(target, ec).type() == fs::file_type::regular) makeReplaceable(target);
     out.clear();
     out.open(target, std::ios::binary | std::ios::trunc);
   }
   return out;
 }
 
-bool storedReadOnly(zip_t* za, zip_uint64_t index) {
+// The MS-DOS attribute byte (read-only also from a Unix mode without write bits).
+StoredAttributes storedAttributes(zip_t* za, zip_uint64_t index) {
   zip_uint8_t opsys = 0;
   zip_uint32_t attributes = 0;
-  if (zip_file_get_external_attributes(za, index, 0, &opsys, &attributes) != 0) return false;
-  if (attributes & 0x01) return true;  // the MS-DOS read-only bit
+  StoredAttributes a;
+  if (zip_file_get_external_attributes(za, index, 0, &opsys, &attributes) != 0) return a;
   const zip_uint32_t mode = attributes >> 16;
-  return opsys == ZIP_OPSYS_UNIX && mode != 0 && (mode & 0222) == 0;
+  a.readOnly = (attributes & 0x01) || (opsys == ZIP_OPSYS_UNIX && mode != 0 && (mode & 0222) == 0);
+  a.hidden = attributes & 0x02;
+  a.system = attributes & 0x04;
+  a.archive = attributes & 0x20;
+  return a;
 }
 
-// The stored time first, then the read-only attribute, which would stop the time on Windows.
+// The stored time first, then the attributes: read-only would stop the time on Windows.
 // The time comes from our own reading of the central record when there is one: libzip's time_t
 // cannot hold the later stored times on 32-bit Windows.
 void applyStoredTimeAndAttributes(zip_t* za, zip_uint64_t index, const zip_stat_t& st, const CentralRecord* record,
@@ -147,11 +152,7 @@ void applyStoredTimeAndAttributes(zip_t* za, zip_uint64_t index, const zip_stat_
     setLastWriteTime(target, secondsOfLocalClock(localClockOfDos(record->dosDate, record->dosTime)));
   else if (st.valid & ZIP_STAT_MTIME)
     setLastWriteTime(target, st.mtime);
-  const fs::perms write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
-  if (storedReadOnly(za, index))
-    fs::permissions(target, write, fs::perm_options::remove, ec);
-  else
-    fs::permissions(target, fs::perms::owner_write, fs::perm_options::add, ec);
+  applyStoredAttributes(target, storedAttributes(za, index));
 }
 
 class Extractor {

@@ -16,6 +16,7 @@
 #include <unistd.h>
 #endif
 
+#include "common/file_attributes.h"
 #include "common/file_time.h"
 #include "common/native_path.h"
 #include "import/report/entry_name.h"
@@ -316,6 +317,17 @@ TEST_F(UnpackFixture, ReadOnlyFileIsReplaced) {
             fs::perms::none);
 }
 
+// Hidden and system files are replaced too: on Windows a file is not created over one of those.
+TEST_F(UnpackFixture, HiddenSystemFileIsReplaced) {
+  ReportEntry first = deflated("TB_A.cds", "hidden first");
+  first.attributes = 0x02 | 0x04 | testkit::kDosArchive;
+  ASSERT_TRUE(unpack(testkit::buildReport({first, deflated("x/TB_A.cds", "second")})).ok());
+  EXPECT_EQ(workFiles(), (Files{{"TB_A.cds", "second"}}));
+  const StoredAttributes a = fileAttributes(pathFromNative(workFolder() + "TB_A.cds"));
+  EXPECT_FALSE(a.hidden || a.system || a.readOnly);
+  EXPECT_EQ(a.archive, keepsDosAttributes());
+}
+
 // An archived read-only flag is applied again after the next unpacking replaced the file.
 TEST_F(UnpackFixture, ReadOnlyResultOfAnEarlierRunIsReplaced) {
   ReportEntry ro = deflated("TB_A.cds", "run one");
@@ -448,6 +460,11 @@ TEST_P(UnpackStamps, StoredTimeAndReadOnlyAttributeApplied) {
   EXPECT_EQ(lastWriteTime(file), c.expected.time());
   const bool writable = (fs::status(file).permissions() & fs::perms::owner_write) != fs::perms::none;
   EXPECT_EQ(!writable, c.readOnly);
+  // Hidden and system as stored, where the platform has them.
+  const StoredAttributes a = fileAttributes(file);
+  const bool dos = c.opsys == testkit::kOpsysDos && keepsDosAttributes();
+  EXPECT_EQ(a.hidden, dos && (c.attributes & 0x02) != 0);
+  EXPECT_EQ(a.system, dos && (c.attributes & 0x04) != 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
