@@ -282,6 +282,14 @@ void Statement::setParam(std::string_view name, const Value& v) {
   setParam(i, v);
 }
 
+bool Statement::fitsParam(int i, const Value& v) const {
+  const ColumnInfo& c = paramInfo(i);
+  if ((c.sqlType != SQL_TEXT && c.sqlType != SQL_VARYING) || v.isNull()) return true;
+  const bool textual = v.type() == Value::Type::Text || v.type() == Value::Type::Bytes;
+  const std::size_t n = textual ? v.asBytes().size() : valueToText(v).size();
+  return n <= static_cast<std::size_t>(c.length);
+}
+
 void Statement::clearParams() {
   for (int m = 0; m < static_cast<int>(impl_->inSlots.size()); ++m)
     bindNull(impl_->inSlots[static_cast<std::size_t>(m)], impl_->in.var(m));
