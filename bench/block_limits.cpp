@@ -149,17 +149,39 @@ int main(int argc, char** argv) {
     const char* types[] = {"INTEGER",       "VARCHAR(40)",  "DOUBLE PRECISION", "DATE",     "BIGINT",
                            "NUMERIC(15,2)", "VARCHAR(100)", "TIMESTAMP",        "SMALLINT", "BLOB SUB_TYPE 0"};
     const int rows = 40000;
-    for (int per : {1, 5, 10, 20, 40, 80, 150}) {
+    struct Variant {
+      int per;
+      int columns;  // the first n of the ten
+      bool handler;
+      const char* blobType = "BLOB SUB_TYPE 0";  // of the tenth column's parameter
+    };
+    const char* inlineBlob = "VARCHAR(32765) CHARACTER SET OCTETS";
+    for (Variant v : {Variant{1, 10, true},
+                      {5, 10, true},
+                      {10, 10, true},
+                      {20, 10, true},
+                      {40, 10, true},
+                      {80, 10, true},
+                      {40, 10, false},
+                      {40, 10, true, inlineBlob},
+                      {40, 9, true},
+                      {40, 5, true},
+                      {40, 1, true}}) {
+      types[9] = v.blobType;
+      const int per = v.per;
       std::string in, body;
       for (int r = 0; r < per; ++r) {
-        std::string values;
-        for (int c = 0; c < 10; ++c) {
+        std::string values, names;
+        for (int c = 0; c < v.columns; ++c) {
           const std::string p = "P" + std::to_string(r) + "_" + std::to_string(c);
           in += std::string(in.empty() ? "" : ", ") + p + " " + types[c] + " = :" + p;
           values += std::string(c ? ", :" : ":") + p;
+          names += std::string(c ? ", " : "") + static_cast<char>('A' + c);
         }
-        body += "begin insert into R values (" + values + "); when any do begin F = " + std::to_string(r + 1) +
-                "; suspend; exit; end end ";
+        const std::string insert = "insert into R (" + names + ") values (" + values + "); ";
+        body += v.handler
+                    ? "begin " + insert + "when any do begin F = " + std::to_string(r + 1) + "; suspend; exit; end end "
+                    : insert;
       }
       db::Statement s(d);
       const std::string sql = "execute block (" + in + ") returns (F integer) as begin F = 0; " + body + "suspend; end";
@@ -172,21 +194,24 @@ int main(int argc, char** argv) {
         for (int b = 0; b < rows / per; ++b) {
           for (int r = 0; r < per; ++r) {
             const std::int64_t i = b * per + r;
-            s.setParam(10 * r, Value(i));
-            s.setParam(10 * r + 1, Value::text("some text of a row"));
-            s.setParam(10 * r + 2, Value(1.5));
-            s.setParam(10 * r + 3, Value(Date::fromYmd(2024, 1, 2)));
-            s.setParam(10 * r + 4, Value(i * 1000));
-            s.setParam(10 * r + 5, Value(Decimal{"1234.50"}));
-            s.setParam(10 * r + 6, Value::text("a longer text of the row, sixty bytes or so, to fill it"));
-            s.setParam(10 * r + 7, Value(DateTime{Date::fromYmd(2024, 1, 2), Time::fromHms(1, 2, 3)}));
-            s.setParam(10 * r + 8, Value(std::int64_t{7}));
-            s.setParam(10 * r + 9, Value::bytes(std::string(300, 'z')));
+            const Value values[] = {Value(i),
+                                    Value::text("some text of a row"),
+                                    Value(1.5),
+                                    Value(Date::fromYmd(2024, 1, 2)),
+                                    Value(i * 1000),
+                                    Value(Decimal{"1234.50"}),
+                                    Value::text("a longer text of the row, sixty bytes or so, to fill it"),
+                                    Value(DateTime{Date::fromYmd(2024, 1, 2), Time::fromHms(1, 2, 3)}),
+                                    Value(std::int64_t{7}),
+                                    Value::bytes(std::string(300, 'z'))};
+            for (int c = 0; c < v.columns; ++c) s.setParam(v.columns * r + c, values[c]);
           }
           s.executeSingleton();
         }
       });
-      std::printf("%3d rows to a block (text %5zu bytes): %d rows in %.3f s\n", per, sql.size(), rows, t);
+      std::printf("%3d rows to a block, %2d columns, %s%s (text %5zu bytes): %d rows in %.3f s\n", per, v.columns,
+                  v.handler ? "a handler per row" : "no handler",
+                  v.columns == 10 ? (std::string(", the BLOB as ") + v.blobType).c_str() : "", sql.size(), rows, t);
     }
     d.transaction().rollback();
   } catch (const std::exception& e) {

@@ -90,6 +90,7 @@ std::string declaredType(const db::ColumnInfo& c) {
       return "TIMESTAMP";
     case SQL_BLOB:
       // A text BLOB's character set stands in its scale; the value travels as bytes, as row by row.
+      // (A VARCHAR parameter cast by the INSERT was measured no faster than a BLOB parameter sent inline.)
       if (c.subType == 0) return "BLOB SUB_TYPE 0";
       return c.subType == 1 && (c.scale == 0 || c.scale == 1) ? "BLOB SUB_TYPE 1 CHARACTER SET NONE" : "";
     case SQL_BOOLEAN:
