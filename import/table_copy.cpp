@@ -329,6 +329,9 @@ class TableWriter {
   void writeAlone(const PendingRow& r) {
     progress_.at(r.position, keyed_ ? std::optional<std::int64_t>(r.key) : std::nullopt);
     if (keyed_) generator_->advanceTo(r.key, last_);
+    // The engine's message of a text too long names no column; the column is known here.
+    for (std::size_t i = 0; i < r.values.size() && progress_.column.empty(); ++i)
+      if (!single_.fitsParam(static_cast<int>(i), r.values[i])) progress_.column = names_[i];
     for (std::size_t i = 0; i < r.values.size(); ++i) single_.setParam(static_cast<int>(i), r.values[i]);
     single_.execute();
     ++progress_.report.rowsInserted;
@@ -505,6 +508,8 @@ bool CopyTable(CopyComponents& c, const std::string& filePath, std::string_view 
     f.key = progress.key;
     f.message = e.what();
     f.column = progress.column.empty() ? columnNamed(f.message, progress.columns) : progress.column;
+    // Rows read ahead of the failing one, to travel with it, do not count as read.
+    if (f.row > 0) r.rowsRead = std::min(r.rowsRead, f.row);
     if (const auto* d = dynamic_cast<const db::DatabaseError*>(&e)) {
       f.sqlCode = d->sqlCode();
       f.engineCode = d->engineCode();
