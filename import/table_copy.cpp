@@ -156,12 +156,13 @@ struct Progress {
 // puts it and the generator ends where the loop puts it. Where the block cannot be had (dialect 1,
 // a column type it cannot declare, a server without EXECUTE BLOCK) rows go one by one.
 //
-// A failing row is found without undoing the block: each insert stands in a block of its own
-// with a handler, which ends the statement and names the row; the rows before it stay. That row
-// is then written alone, so that the failure carries the engine's own message. A row whose value
+// A failing block is written again row by row, which finds the failing row; a row whose value
 // does not go into the block's parameter as it is (text longer than its column, a value that does
-// not convert) is written alone too. After a failure the generator stands where the rows up to the
-// failing one took it: never below where it stood, never above where a complete copy puts it.
+// not convert) is written alone, after the rows before it. So the failure carries the engine's own
+// message. After a failure the generator stands where the advances up to the failing row took it:
+// never below where it stood, never above where a complete copy puts it. (A handler around each
+// insert would keep the rows before a failing one without a second pass, but its savepoint per
+// row cost the embedded road about 4 %.)
 class TableWriter {
  public:
   TableWriter(CopyComponents& c, std::string_view tableName, std::string_view keyField, std::size_t tableRows,
@@ -208,12 +209,7 @@ class TableWriter {
         bytes += b;
       }
       if (to > from) {
-        const std::size_t failed = runBlock(rows, from, to);
-        if (failed != 0) {
-          writeAlone(rows[from + failed - 1]);
-          from += failed;
-          continue;
-        }
+        runBlock(rows, from, to);
         from = to;
       }
       if (alone) writeAlone(rows[from++]);
@@ -226,7 +222,7 @@ class TableWriter {
   std::string blockText(std::size_t rows) const {
     std::string columnList;
     for (const std::string& n : names_) columnList += (columnList.empty() ? "" : ", ") + n;
-    std::string inputs = "HN INTEGER = :HN, HL BIGINT = :HL", body = "HV = :HL; HF = 0; ";
+    std::string inputs = "HN INTEGER = :HN, HL BIGINT = :HL", body = "HV = :HL; ";
     for (std::size_t r = 0; r < rows; ++r) {
       const std::string row = std::to_string(r);
       if (r > 0) body += "if (:HN = " + row + ") then begin suspend; exit; end ";
@@ -241,10 +237,9 @@ class TableWriter {
         inputs += ", " + p + " " + types_[i] + " = :" + p;
         values += (i ? ", :" : ":") + p;
       }
-      body += "begin insert into " + table_ + " (" + columnList + ") values (" + values +
-              "); when any do begin HF = " + std::to_string(r + 1) + "; suspend; exit; end end ";
+      body += "insert into " + table_ + " (" + columnList + ") values (" + values + "); ";
     }
-    return "execute block (" + inputs + ") returns (HV BIGINT, HF INTEGER) as begin " + body + "suspend; end";
+    return "execute block (" + inputs + ") returns (HV BIGINT) as begin " + body + "suspend; end";
   }
 
   void planBlock(std::size_t rows) {
@@ -298,9 +293,8 @@ class TableWriter {
     return true;
   }
 
-  // Runs the block over rows [from, to), bound in its first slots: 0 when every row went in, else
-  // the 1-based place among them of the row that failed (the rows before it went in).
-  std::size_t runBlock(const std::vector<PendingRow>& rows, std::size_t from, std::size_t to) {
+  // Runs the block over rows [from, to), bound in its first slots.
+  void runBlock(const std::vector<PendingRow>& rows, std::size_t from, std::size_t to) {
     const std::size_t n = to - from;
     // Slots left from a fuller run would carry their values (and write their BLOBs) again.
     for (std::size_t slot = n; slot < std::min(blockRows_, filled_); ++slot) {
@@ -313,16 +307,16 @@ class TableWriter {
     try {
       block_.executeSingleton();
     } catch (const std::exception&) {
-      // The whole block is undone, its generator steps are not: the generator tells how far the
-      // advances got, and the rows go one by one from there.
+      // The engine undid the block's rows, not its generator steps: the generator tells how far
+      // the advances got. The rows go again one by one from there, which finds the failing row
+      // and lets it fail with the engine's own message; rows whose advance the generator already
+      // shows take no further step.
       if (keyed_) last_ = std::max(last_, generator_->current());
       for (std::size_t r = from; r < to; ++r) writeAlone(rows[r]);
-      return 0;
+      return;
     }
     if (keyed_) last_ = block_.value(0).asInt();
-    const auto failed = static_cast<std::size_t>(block_.value(1).asInt());
-    progress_.report.rowsInserted += static_cast<std::int64_t>(failed ? failed - 1 : n);
-    return failed;
+    progress_.report.rowsInserted += static_cast<std::int64_t>(n);
   }
 
   // One row on its own: the generator's advance, then the plain INSERT.

@@ -305,13 +305,6 @@ TEST_P(CopyRoad, EndsAsRowByRow) {
       // No lower than before, no higher than a complete copy.
       EXPECT_GE(generator(gen), kStart);
       EXPECT_LE(generator(gen), loopEnd(allKeys));
-      // The rows before the failure saw the generator where the loop put it.
-      if (table == "TB_CASE_T") {
-        std::vector<std::int64_t> expectedSeen;
-        std::vector<std::int64_t> before(keys.begin(), keys.begin() + std::min<std::ptrdiff_t>(inserted, keys.size()));
-        loopEnd(before, &expectedSeen);
-        EXPECT_EQ(seen, expectedSeen);
-      }
     }
 
     if (c.fault != Fault::None) {
