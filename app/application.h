@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <functional>
 
+#include "app/form_handlers.h"
 #include "common/dialogs.h"
 
 namespace halvoris {
@@ -11,14 +12,17 @@ namespace halvoris {
 // The designed look of every window of the program: the font "宋体", 12 pixels high (where no
 // font of that name is installed it maps to a Song face, a Hei face as the last resort, so
 // Chinese never shows as boxes), the program's icon and the classic widget style.
+// Qt's own texts are in Chinese (useChineseQtTexts). At a display scale factor above 1 the font
+// maps to outline faces only, so that text grows with the window.
 void useDesignedLook();
 QFont designedFont();
+// The faces that stand in for 宋体 where it is not installed, by the display's scale factor.
+QStringList designedFontSubstitutes(qreal devicePixelRatio);
+// Installs Qt's Chinese translations (from a "translations" folder beside the program, else Qt's
+// own); false when none is found, and Qt's texts then stay English.
+bool useChineseQtTexts();
 // The program's icon: 32 x 32 in 16 colours.
 QIcon programIcon();
-
-// Runs an event handler as the window layer does: an error it lets out is shown in a box with
-// its text (errorBoxText), the title as caption and the error icon, and goes no further.
-void runHandler(Dialogs& dialogs, const std::function<void()>& handler);
 
 class TApplication : public QApplication {
  public:

@@ -1,14 +1,13 @@
 #include "app/filename_edit.h"
 
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QPixmap>
 
 #include "app/browse_glyph.xpm"
 
 namespace halvoris {
 
-QString chooseWithFileDialog(const FileDialogRequest& r) {
+QString chooseWithFileDialog(const QtFileDialogRequest& r) {
   return QFileDialog::getOpenFileName(r.parent, r.title, r.folder, r.filter);
 }
 
@@ -30,24 +29,13 @@ QString dialogFilter(const QString& pipeFilter) {
   return out.join(QStringLiteral(";;"));
 }
 
-QString fileNameOfText(const QString& text) {
-  if (!text.isEmpty() && QFileInfo(text).isFile()) return text;
-  qsizetype i = 0;
-  while (i < text.size() && text[i] == QLatin1Char(' ')) ++i;
-  if (i < text.size() && text[i] == QLatin1Char('"')) {
-    const qsizetype end = text.indexOf(QLatin1Char('"'), i + 1);
-    return end < 0 ? text.mid(i + 1) : text.mid(i + 1, end - i - 1);
-  }
-  const qsizetype end = text.indexOf(QLatin1Char(' '), i);
-  return end < 0 ? text.mid(i) : text.mid(i, end - i);
-}
-
-TFilenameEdit::TFilenameEdit(QWidget* parent, const QString& filter, const QString& dialogTitle)
-    : QLineEdit(parent), filter_(filter), dialogTitle_(dialogTitle), button_(new QToolButton(this)) {
+TFilenameEdit::TFilenameEdit(QWidget* parent) : QLineEdit(parent), button_(new QToolButton(this)) {
   button_->setIcon(QPixmap(browse_glyph_xpm));
   button_->setFocusPolicy(Qt::NoFocus);
   button_->setCursor(Qt::ArrowCursor);
-  connect(button_, &QToolButton::clicked, this, &TFilenameEdit::browse);
+  connect(button_, &QToolButton::clicked, this, [this] {
+    if (onBrowse) onBrowse();
+  });
 }
 
 void TFilenameEdit::resizeEvent(QResizeEvent* e) {
@@ -56,17 +44,6 @@ void TFilenameEdit::resizeEvent(QResizeEvent* e) {
   const int side = height() - 4;
   button_->setGeometry(width() - side - 2, 2, side, side);
   setTextMargins(0, 0, side, 0);
-}
-
-void TFilenameEdit::browse() {
-  const QFileInfo current(fileName());
-  const FileDialogRequest request{this, dialogTitle_, dialogFilter(filter_),
-                                  current.fileName().isEmpty() ? QString() : current.absolutePath()};
-  QString chosen = chooser_(request);
-  if (chosen.isEmpty()) return;
-  if (chosen.contains(QLatin1Char(' '))) chosen = QLatin1Char('"') + chosen + QLatin1Char('"');
-  setText(chosen);
-  setFocus();
 }
 
 }  // namespace halvoris

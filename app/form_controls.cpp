@@ -28,11 +28,7 @@ TRadioGroup::TRadioGroup(QWidget* parent, const QString& caption, const QStringL
   }
   // A selection made by the user (mouse or arrow keys) arrives as a toggle to checked.
   connect(&group_, &QButtonGroup::idToggled, this, [this](int, bool checked) {
-    if (!checked || updating_ || !onClick) return;
-    if (userClick)
-      userClick(onClick);
-    else
-      onClick();
+    if (checked && !updating_ && onClick) onClick();
   });
   arrange();
 }
@@ -53,7 +49,6 @@ void TRadioGroup::setItemIndex(int index) {
   updating_ = true;
   buttons_[static_cast<std::size_t>(index)]->setChecked(true);
   updating_ = false;
-  if (onClick) onClick();
 }
 
 void TRadioGroup::resizeEvent(QResizeEvent* e) {

@@ -30,17 +30,14 @@ class TRadioGroup : public QGroupBox {
 
   // -1 when no item is selected.
   int itemIndex() const;
-  // Selecting another item reports a click, run here so that its errors reach the caller;
-  // clearing the selection (-1) or selecting the selected item reports none.
+  // A selection made here reports no click; -1 clears the selection.
   void setItemIndex(int index);
   QRadioButton* item(int index) const { return buttons_[static_cast<std::size_t>(index)]; }
   int count() const { return static_cast<int>(buttons_.size()); }
   int columns() const { return columns_; }
 
-  // The click handler. `userClick` runs a click that the user made (the window wraps it in its
-  // general error handling); a programmatic selection calls `onClick` directly.
+  // A selection the user made (mouse or arrow keys).
   std::function<void()> onClick;
-  std::function<void(const std::function<void()>&)> userClick;
 
  protected:
   void resizeEvent(QResizeEvent*) override;

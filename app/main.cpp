@@ -6,11 +6,8 @@
 #include <QScreen>
 #include <QShortcut>
 
-#include "app/app_texts.h"
 #include "app/application.h"
 #include "app/input_methods.h"
-#include "common/app_dir.h"
-#include "common/settings.h"
 
 namespace halvoris {
 
@@ -18,23 +15,11 @@ namespace {
 QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 }  // namespace
 
-// The database path edit as the connection check sees it.
-class TFrmMain::PathField : public DbPathField {
- public:
-  explicit PathField(TFilenameEdit* edit) : edit_(edit) {}
-  std::string text() const override { return edit_->text().toStdString(); }
-  void setText(const std::string& text) override { edit_->setText(QString::fromStdString(text)); }
-  void setFocus() override { edit_->setFocus(); }
-
- private:
-  TFilenameEdit* edit_;
-};
-
 TFrmMain::TFrmMain(TDMData& DMData, Dialogs& dialogs, FileChooser chooser)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      DMData_(DMData),
-      dialogs_(dialogs) {
+      chooser_(chooser ? std::move(chooser) : FileChooser(chooseWithFileDialog)),
+      handlers_(*this, DMData, dialogs) {
   setObjectName("FrmMain");
   setFont(designedFont());
   setFixedSize(554, 385);
@@ -50,8 +35,7 @@ TFrmMain::TFrmMain(TDMData& DMData, Dialogs& dialogs, FileChooser chooser)
   Label2 = new QLabel(QStringLiteral("本地数据库路径："), GroupBox1);
   name(Label2, "Label2");
   Label2->setGeometry(21, 32, 96, 12);
-  DBFilename = new TFilenameEdit(GroupBox1, QStringLiteral("Interbase数据库(*.gdb)|*.gdb|All files (*.*)|*.*"),
-                                 QStringLiteral("浏览目录"));
+  DBFilename = new TFilenameEdit(GroupBox1);
   name(DBFilename, "DBFilename");
   DBFilename->setGeometry(120, 28, 360, 21);
 
@@ -83,7 +67,7 @@ TFrmMain::TFrmMain(TDMData& DMData, Dialogs& dialogs, FileChooser chooser)
   name(btnCancel, "btnCancel");
   btnCancel->setGeometry(456, 348, 85, 27);
 
-  FnE_Dat = new TFilenameEdit(GroupBox2, QStringLiteral("*.dat|*.dat"), QStringLiteral("Browse"));
+  FnE_Dat = new TFilenameEdit(GroupBox2);
   name(FnE_Dat, "FnE_Dat");
   FnE_Dat->setGeometry(120, 28, 360, 21);
 
@@ -95,12 +79,7 @@ TFrmMain::TFrmMain(TDMData& DMData, Dialogs& dialogs, FileChooser chooser)
   RdGp_CorpType = new TRadioGroup(Panel3, QStringLiteral("请选择您的企业类型"), items, 5);
   name(RdGp_CorpType, "RdGp_CorpType");
   RdGp_CorpType->setGeometry(15, 11, 500, 53);
-  RdGp_CorpType->setItemIndex(0);  // the designed selection, before the handler is attached
-
-  if (chooser) {
-    DBFilename->setChooser(chooser);
-    FnE_Dat->setChooser(chooser);
-  }
+  RdGp_CorpType->setItemIndex(0);  // the designed selection
 
   // Tab order of the window's children: Panel1, Panel2, ProgressBar, btnTestConnect, btnOK,
   // Panel3, btnCancel; each panel holds one focusable control.
@@ -114,11 +93,12 @@ TFrmMain::TFrmMain(TDMData& DMData, Dialogs& dialogs, FileChooser chooser)
   setTabOrder(last, btnCancel);
   DBFilename->setFocus();
 
-  RdGp_CorpType->onClick = [this] { RdGp_CorpTypeClick(); };
-  RdGp_CorpType->userClick = [this](const std::function<void()>& click) { runHandler(dialogs_, click); };
-  connect(btnTestConnect, &QPushButton::clicked, this, [this] { handle(&TFrmMain::btnTestConnectClick); });
-  connect(btnOK, &QPushButton::clicked, this, [this] { handle(&TFrmMain::btnOKClick); });
-  connect(btnCancel, &QPushButton::clicked, this, [this] { handle(&TFrmMain::btnCancelClick); });
+  RdGp_CorpType->onClick = [this] { handlers_.corpTypeClicked(); };
+  DBFilename->onBrowse = [this] { handlers_.browseClicked(FileEdit::DBFilename); };
+  FnE_Dat->onBrowse = [this] { handlers_.browseClicked(FileEdit::FnE_Dat); };
+  connect(btnTestConnect, &QPushButton::clicked, this, [this] { handlers_.testConnectClicked(); });
+  connect(btnOK, &QPushButton::clicked, this, [this] { handlers_.okClicked(); });
+  connect(btnCancel, &QPushButton::clicked, this, [this] { handlers_.cancelClicked(); });
   // btnCancel is the cancel button: Esc presses it.
   auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   connect(esc, &QShortcut::activated, btnCancel, [this] {
@@ -126,86 +106,38 @@ TFrmMain::TFrmMain(TDMData& DMData, Dialogs& dialogs, FileChooser chooser)
   });
 
   centre();
-  handle(&TFrmMain::FormCreate);
+  handlers_.created();
 }
 
 TFrmMain::~TFrmMain() = default;
 
-void TFrmMain::handle(void (TFrmMain::*handler)()) {
-  runHandler(dialogs_, [&] { (this->*handler)(); });
+void TFrmMain::setCaption(std::string_view text) { setWindowTitle(qs(text)); }
+int TFrmMain::itemIndex() const { return RdGp_CorpType->itemIndex(); }
+void TFrmMain::setItemIndex(int index) { RdGp_CorpType->setItemIndex(index); }
+std::string TFrmMain::text(FileEdit e) const { return edit(e)->text().toStdString(); }
+void TFrmMain::setText(FileEdit e, const std::string& text) { edit(e)->setText(QString::fromStdString(text)); }
+void TFrmMain::setFocus(FileEdit e) { edit(e)->setFocus(); }
+
+void TFrmMain::setEnabled(FormControl control, bool enabled) {
+  QWidget* controls[] = {Panel1, Panel2, Panel3, btnTestConnect, btnOK, btnCancel};
+  controls[static_cast<int>(control)]->setEnabled(enabled);
 }
 
-void TFrmMain::FormCreate() {
-  setWindowTitle(qs(kAppTitle));
-  DMData_.BindDataComponents(components_);
-  path_ = std::make_unique<PathField>(DBFilename);
-  check_ = std::make_unique<ConnectionCheck>(DMData_, *components_.IBQTest, *path_, dialogs_);
-  ResetInputMethods(this);
-  CorpKind_.reset();
-  DMData_.CloseDatabase();
-  AppDir_ = executableDir();
-  CorpKind_ = detectInstalledEdition();
-  // Moving the selection off the designed first item reports a click, which loads the path too.
-  RdGp_CorpType->setItemIndex(CorpKind_ ? CorpKind_->number() - 1 : -1);
-  if (CorpKind_) LoadDbPath();
-}
+void TFrmMain::setProgressVisible(bool visible) { ProgressBar->setVisible(visible); }
+void TFrmMain::resetProgress() { ProgressBar->reset(); }
+void TFrmMain::setProgressMax(int max) { ProgressBar->setMaximum(max); }
+void TFrmMain::setProgressPosition(int position) { ProgressBar->setValue(position); }
+int TFrmMain::progressPosition() const { return ProgressBar->value(); }
+void TFrmMain::resetInputMethods() { ResetInputMethods(this); }
+void TFrmMain::requestClose() { close(); }
+void TFrmMain::letMessagesThrough() { QCoreApplication::processEvents(); }
 
-void TFrmMain::RdGp_CorpTypeClick() {
-  CorpKind_ = Kind::fromNumber(RdGp_CorpType->itemIndex() + 1);
-  if (CorpKind_) LoadDbPath();
-}
-
-void TFrmMain::LoadDbPath() { DBFilename->setText(qs(ReadSystemSetting("DBLocPath", SystemKeys(*CorpKind_)))); }
-
-bool TFrmMain::kindChosen() {
-  if (CorpKind_) return true;
-  dialogs_.showMessage(kChooseKind, messages::kInfo, MessageIcon::Warning);
-  return false;
-}
-
-void TFrmMain::btnTestConnectClick() {
-  if (!kindChosen()) return;
-  if (check_->CheckDbPathLength()) check_->ConnectDatabase(*CorpKind_, kModeTest);
-}
-
-void TFrmMain::btnOKClick() {
-  if (!kindChosen()) return;
-  // A close asked for while the unpacking lets messages through waits for the import's end.
-  struct Importing {
-    TFrmMain& f;
-    explicit Importing(TFrmMain& form) : f(form) { f.importing_ = true; }
-    ~Importing() {
-      f.importing_ = false;
-      if (f.closeRequested_) {
-        f.closeRequested_ = false;
-        f.close();
-      }
-    }
-  } importing(*this);
-  ImportRun run{{DMData_.IBDatabase, *components_.IBQTest, *components_.IBQDB, CDS_Dat_},
-                DMData_.IBTransaction,
-                dialogs_,
-                *this,
-                AppDir_,
-                [] { QCoreApplication::processEvents(); },
-                {}};
-  runImportRoad(*CorpKind_, FnE_Dat->fileName().toStdString(), *check_, run, dialogs_, *this);
-}
-
-void TFrmMain::btnCancelClick() { close(); }
-
-void TFrmMain::SetInputEnabled(bool Enabled) {
-  for (QWidget* w : {static_cast<QWidget*>(Panel3), static_cast<QWidget*>(Panel2), static_cast<QWidget*>(Panel1),
-                     static_cast<QWidget*>(btnTestConnect), static_cast<QWidget*>(btnOK)})
-    w->setEnabled(Enabled);
+std::string TFrmMain::chooseFile(const FileDialogRequest& r) {
+  return chooser_({this, qs(r.title), dialogFilter(qs(r.filter)), QString::fromStdString(r.folder)}).toStdString();
 }
 
 void TFrmMain::closeEvent(QCloseEvent* event) {
-  if (importing_) {
-    closeRequested_ = true;
-    event->ignore();
-    return;
-  }
+  if (!handlers_.closeQuery()) return event->ignore();
   QWidget::closeEvent(event);
 }
 
@@ -225,31 +157,5 @@ void TFrmMain::showEvent(QShowEvent* event) {
     centre();
   }
 }
-
-void TFrmMain::focusReport() { FnE_Dat->setFocus(); }
-
-void TFrmMain::lock() {
-  dialogs_.setCursor(ScreenCursor::HourGlass);
-  ProgressBar->reset();  // position 0, below the minimum of 1: the bar shows empty
-  ProgressBar->show();
-  SetInputEnabled(false);
-  busy_ = true;
-}
-
-void TFrmMain::unlock() {
-  busy_ = false;
-  SetInputEnabled(true);
-  ProgressBar->hide();
-  dialogs_.setCursor(ScreenCursor::Default);
-}
-
-void TFrmMain::setMax(int max) { ProgressBar->setMaximum(max); }
-
-void TFrmMain::setPosition(int position) {
-  // The bar keeps a position inside its range, as the system's progress bar does.
-  ProgressBar->setValue(std::clamp(position, ProgressBar->minimum(), ProgressBar->maximum()));
-}
-
-int TFrmMain::position() const { return ProgressBar->value(); }
 
 }  // namespace halvoris

@@ -1,32 +1,27 @@
 #pragma once
-// The main window FrmMain: the enterprise kind, the local database, the report file, the
-// connection test and the import.
+// The main window FrmMain in Qt Widgets: the controls of the design and their wiring to the
+// form's handlers, which hold the window's logic.
 
 #include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QWidget>
-#include <memory>
-#include <optional>
-#include <string>
 
 #include "app/filename_edit.h"
 #include "app/form_controls.h"
-#include "app/import_road.h"
+#include "app/form_handlers.h"
+#include "app/form_window.h"
 #include "common/dialogs.h"
-#include "common/kinds.h"
-#include "data/connection_check.h"
 #include "data/unit_data.h"
-#include "import/import_run.h"
 
 namespace halvoris {
 
-class TFrmMain : public QWidget, private ImportRoadFrontEnd, private ImportProgress {
+class TFrmMain : public QWidget, private FormWindow {
  public:
   // The data module must exist already. FormCreate runs here, before the window is shown.
   // `chooser` stands in for the file-open dialog of both file-name edits (tests).
-  TFrmMain(TDMData& DMData, Dialogs& dialogs, FileChooser chooser = {});
+  TFrmMain(TDMData& DMData, Dialogs& dialogs, FileChooser chooser = chooseWithFileDialog);
   ~TFrmMain() override;
 
   // Controls, in the order of the design.
@@ -45,59 +40,39 @@ class TFrmMain : public QWidget, private ImportRoadFrontEnd, private ImportProgr
   TPanel* Panel3;
   TRadioGroup* RdGp_CorpType;
 
-  // Event handlers.
-  void FormCreate();
-  void RdGp_CorpTypeClick();
-  void btnTestConnectClick();
-  void btnOKClick();
-  void btnCancelClick();
-
-  void LoadDbPath();
-  void SetInputEnabled(bool Enabled);
-
-  // The chosen kind; none until the detection or the user chose one.
-  std::optional<Kind> CorpKind() const { return CorpKind_; }
-  const std::string& AppDir() const { return AppDir_; }
-  bool DbChecked() const { return check_ && check_->DbChecked; }
-  std::string DbCorpCode() const { return check_ ? check_->DbCorpCode : std::string(); }
-  // From the lock to the unlock of an import.
-  bool busy() const { return busy_; }
+  FormHandlers& handlers() { return handlers_; }
+  const FormHandlers& handlers() const { return handlers_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  private:
-  class PathField;
+  // FormWindow
+  void setCaption(std::string_view text) override;
+  int itemIndex() const override;
+  void setItemIndex(int index) override;
+  std::string text(FileEdit edit) const override;
+  void setText(FileEdit edit, const std::string& text) override;
+  void setFocus(FileEdit edit) override;
+  void setEnabled(FormControl control, bool enabled) override;
+  void setProgressVisible(bool visible) override;
+  void resetProgress() override;
+  void setProgressMax(int max) override;
+  void setProgressPosition(int position) override;
+  int progressPosition() const override;
+  void resetInputMethods() override;
+  void requestClose() override;
+  void letMessagesThrough() override;
+  std::string chooseFile(const FileDialogRequest& request) override;
 
-  // ImportRoadFrontEnd
-  void focusReport() override;
-  void lock() override;
-  void unlock() override;
-  // ImportProgress
-  void setMax(int max) override;
-  void setPosition(int position) override;
-  int position() const override;
-
+  TFilenameEdit* edit(FileEdit edit) const { return edit == FileEdit::DBFilename ? DBFilename : FnE_Dat; }
   // In the middle of the screen, frame included.
   void centre();
-  // A handler that the window layer calls: its errors end in the general error box.
-  void handle(void (TFrmMain::*handler)());
-  // CorpKind 0 at a button: nothing may be looked up without a kind.
-  bool kindChosen();
 
-  TDMData& DMData_;
-  Dialogs& dialogs_;
-  FormDataComponents components_;                // IBQTest, IBQDB
-  std::optional<tablefile::TableFile> CDS_Dat_;  // the table file being read
-  std::unique_ptr<PathField> path_;
-  std::unique_ptr<ConnectionCheck> check_;  // DbChecked, DbCorpCode
-  std::optional<Kind> CorpKind_;
-  std::string AppDir_;
-  bool busy_ = false;
+  FileChooser chooser_;
+  FormHandlers handlers_;
   bool placed_ = false;
-  bool importing_ = false;       // inside btnOKClick
-  bool closeRequested_ = false;  // a close asked for while importing
 };
 
 }  // namespace halvoris

@@ -1,10 +1,13 @@
-// The test and import buttons on real embedded databases of each kind's schema.
+// The Qt window's buttons on real embedded databases: the busy state in the widgets, the focus
+// after a refusal, the progress bar, the close held back during an import.
 
 #include <QTimer>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "app/import_road.h"
-#include "common/named_mutex.h"
 #include "testkit/demo_report.h"
 #include "testkit/firebird_fixture.h"
 #include "testkit/report_builder.h"
@@ -14,12 +17,6 @@ namespace halvoris::test {
 namespace {
 
 using testkit::Box;
-
-#ifdef _WIN32
-constexpr bool kSlashSeparates = false;
-#else
-constexpr bool kSlashSeparates = true;
-#endif
 
 const Box kConfirm{std::string(messages::kConfirm), "警告", MessageIcon::Warning, true};
 
@@ -33,7 +30,7 @@ class OnDatabase : public WindowTest {
     db.run(script);
     registry.set(SystemKeys(kind), "DBLocPath", dbLocPath.empty() ? db.path() : dbLocPath);
     open();
-    ASSERT_EQ(w->CorpKind(), kind);
+    ASSERT_EQ(w->handlers().CorpKind(), kind);
   }
   std::string inFolder(const std::string& name) const { return db.folder() + "/" + name; }
   int rowCount(int entry) const {
@@ -48,9 +45,10 @@ class OnDatabase : public WindowTest {
   // Records the window's state while the confirmation is open.
   void watchQuestion() {
     dialogs.onQuestion = [this] {
-      lockedAtQuestion = w->busy() && !w->Panel1->isEnabled() && !w->Panel2->isEnabled() && !w->Panel3->isEnabled() &&
-                         !w->btnTestConnect->isEnabled() && !w->btnOK->isEnabled() && w->btnCancel->isEnabled() &&
-                         w->ProgressBar->isVisibleTo(w.get()) && w->ProgressBar->value() < w->ProgressBar->minimum() &&
+      lockedAtQuestion = w->handlers().busy() && !w->Panel1->isEnabled() && !w->Panel2->isEnabled() &&
+                         !w->Panel3->isEnabled() && !w->btnTestConnect->isEnabled() && !w->btnOK->isEnabled() &&
+                         w->btnCancel->isEnabled() && w->ProgressBar->isVisibleTo(w.get()) &&
+                         w->ProgressBar->value() < w->ProgressBar->minimum() &&
                          dialogs.cursor == ScreenCursor::HourGlass;
     };
   }
@@ -81,28 +79,25 @@ TEST_P(ReportName, FitsTheKindOrIsRefusedBeforeTheLock) {
   const int rows = rowCount(1);
 
   QTest::mouseClick(w->btnOK, Qt::LeftButton);
-  EXPECT_TRUE(w->DbChecked());
+  EXPECT_TRUE(w->handlers().DbChecked());
   if (c.fits) {
     // The name passes; the file need not exist to reach the confirmation, answered No here.
     EXPECT_EQ(dialogs.boxes, std::vector<Box>{kConfirm});
     EXPECT_TRUE(lockedAtQuestion);
   } else {
-    EXPECT_EQ(dialogs.boxes, (std::vector<Box>{{messages::wrongReport(kind), "信息", MessageIcon::Warning, false}}));
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].withoutDetail(),
+              (Box{messages::wrongReport(kind), "信息", MessageIcon::Warning, false}));
+    EXPECT_EQ(dialogs.boxes[0].missingFromDetail({"以字母 " + std::string(KindLetters(kind))}), "")
+        << dialogs.boxes[0].detailText();
     EXPECT_EQ(QApplication::focusWidget(), w->FnE_Dat);
   }
   EXPECT_EQ(rowCount(1), rows);
   expectIdle();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, ReportName,
-    ::testing::Values(NameCase{1, "K0001.dat", true}, NameCase{1, "k0001.dat", true}, NameCase{1, "A0001.dat", true},
-                      NameCase{1, "a0001.dat", true}, NameCase{3, "P0001.dat", true}, NameCase{3, "p0001.dat", true},
-                      NameCase{3, "A0001.dat", false}, NameCase{2, "K0001.dat", false}, NameCase{1, "", false},
-                      NameCase{1, "开发K.dat", false}, NameCase{1, "1K.dat", false},
-                      // The name part runs from the colon and begins with '/';
-                      // where '/' separates folders, it is the name after it.
-                      NameCase{1, "C:/data/K0001.dat", kSlashSeparates}, NameCase{1, "C:/data/W0001.dat", false}));
+INSTANTIATE_TEST_SUITE_P(Names, ReportName,
+                         ::testing::Values(NameCase{1, "K0001.dat", true}, NameCase{3, "A0001.dat", false}));
 
 struct ImportCase {
   int kind;
@@ -135,59 +130,34 @@ TEST_P(Import, YesReplacesTheRowsAndReportsSuccess) {
   EXPECT_EQ(rowCounts(), designed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, Import,
-                         ::testing::Values(ImportCase{1, "K-report.dat"}, ImportCase{2, "W-report.dat"},
-                                           ImportCase{5, "c-report.dat"}));
+INSTANTIATE_TEST_SUITE_P(Kinds, Import, ::testing::Values(ImportCase{1, "K-report.dat"}));
 
-TEST_F(OnDatabase, NoLeavesTheDatabaseAndTheWindowAsTheyWere) {
-  openOn(Kind::Dev);
-  const std::string report = inFolder("K-report.dat");
-  testkit::writeBytes(report, testkit::buildReportFile(testkit::demoReportContent(Kind::Dev)));
+// The window, too, hands folders named in Chinese with blanks on to the engine as they are.
+TEST_F(OnDatabase, ChineseFoldersWithBlanksImport) {
+  const std::string moved = inFolder("桌面 数据/企业 库.fdb");
+  openOn(Kind::Dev, moved);
   db.execute("delete from " + std::string(tableName(Kind::Dev, 2)));
-  const auto before = rowCounts();
+  std::filesystem::create_directories(std::filesystem::path(moved).parent_path());
+  std::filesystem::rename(db.path(), moved);
+  const std::string report = inFolder("上报 文件/K企业报表.dat");
+  std::filesystem::create_directories(std::filesystem::path(report).parent_path());
+  testkit::writeBytes(report, testkit::buildReportFile(testkit::demoReportContent(Kind::Dev)));
   w->FnE_Dat->setText(QString::fromStdString(report));
-  dialogs.answers = {false};
-  QTest::mouseClick(w->btnOK, Qt::LeftButton);
-  EXPECT_EQ(dialogs.boxes, std::vector<Box>{kConfirm});
-  expectIdle();
-  dm->CloseDatabase();
-  EXPECT_EQ(rowCounts(), before);
-}
-
-TEST_F(OnDatabase, AFailedImportReturnsToIdle) {
-  openOn(Kind::Dev);
-  w->FnE_Dat->setText(QString::fromStdString(inFolder("K-missing.dat")));
   dialogs.answers = {true};
   QTest::mouseClick(w->btnOK, Qt::LeftButton);
-  ASSERT_EQ(dialogs.boxes.size(), 2u);
-  EXPECT_EQ(dialogs.boxes[1].text, "数据文件已经损坏，数据导入失败！");
-  expectIdle();
-}
-
-TEST_F(OnDatabase, RunningEditionIsNamedAndNothingIsTried) {
-  openOn(Kind::Prop);
-  w->FnE_Dat->setText(QString::fromStdString(inFolder("W0001.dat")));
-  {
-    NamedMutex edition(SystemMutexNames(Kind::Prop));
-    ASSERT_FALSE(edition.alreadyExisted());
-    QTest::mouseClick(w->btnOK, Qt::LeftButton);
-  }
-  EXPECT_EQ(dialogs.boxes, (std::vector<Box>{{"Halvoris(物业企业版)已在运行，请退出后再尝试导入数据。", "系统重复运行",
-                                              MessageIcon::Warning, false}}));
-  EXPECT_FALSE(dm->connected());
-  expectIdle();
-  // The test held the name only for its moment: with the edition gone the road goes on.
-  QTest::mouseClick(w->btnOK, Qt::LeftButton);
-  EXPECT_EQ(dialogs.boxes.back(), kConfirm);
-  EXPECT_FALSE(NamedMutex(SystemMutexNames(Kind::Prop)).alreadyExisted());
+  EXPECT_EQ(dialogs.boxes, (std::vector<Box>{kConfirm, {"数据导入成功！", "信息", MessageIcon::Information, false}}));
+  dm->CloseDatabase();
+  std::filesystem::rename(moved, db.path());
+  EXPECT_GT(rowCount(2), 0);
 }
 
 struct ConnectionCase {
   const char* name;
-  int dbKind;         // the kind of the database on disk
-  int chosenKind;     // the kind the window has selected
-  const char* path;   // "" for the database; "missing" for a file that does not exist; "long" for 501 bytes
-  const char* shown;  // the one box of the import button
+  int dbKind;                       // the kind of the database on disk
+  int chosenKind;                   // the kind the window has selected
+  const char* path;                 // "" for the database; "long" for 501 bytes
+  const char* shown;                // the one box of the import button
+  std::vector<std::string> detail;  // words its detail holds
 };
 void PrintTo(const ConnectionCase& c, std::ostream* os) { *os << c.name; }
 
@@ -196,15 +166,17 @@ class RefusedConnection : public OnDatabase, public ::testing::WithParamInterfac
 TEST_P(RefusedConnection, StopsTheImportBeforeTheLock) {
   const ConnectionCase& c = GetParam();
   const std::string p = c.path;
-  const std::string path = p == "missing" ? inFolder("missing.gdb") : p == "long" ? "/" + std::string(500, 'x') : "";
+  const std::string path = p == "long" ? "/" + std::string(500, 'x') : "";
   openOn(*Kind::fromNumber(c.dbKind), path);
   showWindow();
   QTest::mouseClick(w->RdGp_CorpType->item(c.chosenKind - 1), Qt::LeftButton);
   if (c.chosenKind != c.dbKind) w->DBFilename->setText(QString::fromStdString(db.path()));
   w->FnE_Dat->setText(QString::fromStdString(inFolder("KWPBC.dat")));
   QTest::mouseClick(w->btnOK, Qt::LeftButton);
-  EXPECT_EQ(dialogs.boxes, (std::vector<Box>{{c.shown, "信息", MessageIcon::Warning, false}}));
-  EXPECT_FALSE(w->DbChecked());
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].withoutDetail(), (Box{c.shown, "信息", MessageIcon::Warning, false}));
+  EXPECT_EQ(dialogs.boxes[0].missingFromDetail(c.detail), "") << dialogs.boxes[0].detailText();
+  EXPECT_FALSE(w->handlers().DbChecked());
   if (p == "long") {
     EXPECT_EQ(QApplication::focusWidget(), w->DBFilename);
   }
@@ -213,21 +185,23 @@ TEST_P(RefusedConnection, StopsTheImportBeforeTheLock) {
 
 INSTANTIATE_TEST_SUITE_P(
     Databases, RefusedConnection,
-    ::testing::Values(ConnectionCase{"Missing", 1, 1, "missing", "无法连接到数据库，不能导入数据。"},
-                      ConnectionCase{"OtherKind", 1, 2, "", "选择的数据库不是Halvoris(物业企业版)的数据库。"},
-                      ConnectionCase{"PathTooLong", 1, 1, "long", "本地数据库路径长度不能超500个字符！"}),
+    ::testing::Values(
+        ConnectionCase{"OtherKind", 1, 2, "", "选择的数据库不是Halvoris(物业企业版)的数据库。", {"TBSYSINFO"}},
+        ConnectionCase{"PathTooLong", 1, 1, "long", "本地数据库路径长度不能超500个字符！", {"501 字节"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OnDatabase, TestButtonReportsTheConnection) {
   openOn(Kind::Appr);
   QTest::mouseClick(w->btnTestConnect, Qt::LeftButton);
   EXPECT_EQ(dialogs.boxes, (std::vector<Box>{{"成功连接到数据库。", "信息", MessageIcon::Warning, false}}));
-  EXPECT_TRUE(w->DbChecked());
-  EXPECT_EQ(w->DbCorpCode(), testkit::demoCorpCode(Kind::Appr));
+  EXPECT_TRUE(w->handlers().DbChecked());
+  EXPECT_EQ(w->handlers().DbCorpCode(), testkit::demoCorpCode(Kind::Appr));
   w->DBFilename->setText(QString::fromStdString(inFolder("missing.gdb")));
   QTest::mouseClick(w->btnTestConnect, Qt::LeftButton);
-  EXPECT_EQ(dialogs.boxes.back(), (Box{"无法连接到数据库。", "信息", MessageIcon::Warning, false}));
-  EXPECT_FALSE(w->DbChecked());
+  EXPECT_EQ(dialogs.boxes.back().withoutDetail(), (Box{"无法连接到数据库。", "信息", MessageIcon::Warning, false}));
+  EXPECT_EQ(dialogs.boxes.back().missingFromDetail({"数据库路径: " + inFolder("missing.gdb"), "数据库文件不存在"}), "")
+      << dialogs.boxes.back().detailText();
+  EXPECT_FALSE(w->handlers().DbChecked());
   expectIdle();
 }
 
@@ -247,7 +221,7 @@ TEST_F(OnDatabase, CloseDuringTheImportWaitsForItsEnd) {
       QTest::keyClick(w->btnCancel, Qt::Key_Escape);
       w->close();
       stillOpen = w->isVisible();
-      busy = w->busy();
+      busy = w->handlers().busy();
     });
   };
   QTest::mouseClick(w->btnOK, Qt::LeftButton);

@@ -47,7 +47,7 @@ class WindowTest : public ::testing::Test {
 
   // The window's idle state: every input enabled, the bar hidden, the default cursor.
   void expectIdle() const {
-    EXPECT_FALSE(w->busy());
+    EXPECT_FALSE(w->handlers().busy());
     for (QWidget* c : {static_cast<QWidget*>(w->Panel1), static_cast<QWidget*>(w->Panel2),
                        static_cast<QWidget*>(w->Panel3), static_cast<QWidget*>(w->btnTestConnect),
                        static_cast<QWidget*>(w->btnOK), static_cast<QWidget*>(w->btnCancel)})

@@ -1,7 +1,10 @@
-// The window's handlers away from the database: start-up detection, the kind selection, the
-// buttons without a kind, the input methods and the general error handling.
+// The Qt window's wiring to the form's handlers, and what the Qt layer adds: the input methods,
+// the application object's last stop for errors and the message boxes.
 
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QSpinBox>
@@ -10,137 +13,113 @@
 #include "app/application.h"
 #include "app/input_methods.h"
 #include "app/qt_dialogs.h"
-#include "common/app_dir.h"
 #include "window_fixture.h"
 
 namespace halvoris::test {
 namespace {
 
-struct Edition {
-  const char* key;
-  const char* dbLocPath;  // nullptr: the key without the value
-};
-
-struct DetectionCase {
-  const char* name;
-  std::vector<Edition> editions;
-  int selected;  // radio item, -1 for none
-  const char* path;
-  std::vector<const char*> keysAfter;  // edition keys that exist afterwards
-};
-void PrintTo(const DetectionCase& c, std::ostream* os) { *os << c.name; }
-
-class Detection : public WindowTest, public ::testing::WithParamInterface<DetectionCase> {};
-
-TEST_P(Detection, PreselectsTheFirstInstalledEdition) {
-  const DetectionCase& c = GetParam();
-  for (const Edition& e : c.editions) e.dbLocPath ? registry.set(e.key, "DBLocPath", e.dbLocPath) : registry.set(e.key);
+TEST_F(WindowTest, CreationDetectsTheEditionAndFillsTheWidgets) {
+  registry.set("Solberk", "DBLocPath", "/data/jj.gdb");
+  registry.set("Brennick", "DBLocPath", "/data/wy.gdb");
   open();
-  EXPECT_EQ(w->RdGp_CorpType->itemIndex(), c.selected);
-  if (c.selected < 0)
-    EXPECT_FALSE(w->CorpKind());
-  else
-    EXPECT_EQ(w->CorpKind(), Kind::fromNumber(c.selected + 1));
-  EXPECT_EQ(utf8(w->DBFilename->text()), c.path);
-  EXPECT_TRUE(registryKeyExists());
-  for (Kind k : allKinds()) {
-    const bool expected = std::find(c.keysAfter.begin(), c.keysAfter.end(), SystemKeys(k)) != c.keysAfter.end();
-    EXPECT_EQ(registryKeyExists(SystemKeys(k)), expected) << SystemKeys(k);
-  }
+  EXPECT_EQ(w->RdGp_CorpType->itemIndex(), 1);
+  EXPECT_TRUE(w->RdGp_CorpType->item(1)->isChecked());
+  EXPECT_EQ(w->handlers().CorpKind(), Kind::Prop);
+  EXPECT_EQ(utf8(w->DBFilename->text()), "/data/wy.gdb");
+  EXPECT_EQ(utf8(w->windowTitle()), "Halvoris企业版导库程序");
   EXPECT_TRUE(dialogs.boxes.empty());
-  EXPECT_EQ(w->AppDir(), executableDir());
   expectIdle();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Registry, Detection,
-    ::testing::Values(DetectionCase{"NoEdition", {}, -1, "", {}},
-                      DetectionCase{"Kinds2And4",
-                                    {{"Solberk", "/data/jj.gdb"}, {"Brennick", "/data/wy.gdb"}},
-                                    1,
-                                    "/data/wy.gdb",
-                                    {"Brennick", "Solberk"}},
-                      DetectionCase{"Kind1Trimmed", {{"Tamsik", "  /data/kf.gdb\t"}}, 0, "/data/kf.gdb", {"Tamsik"}},
-                      DetectionCase{"Kind5WithoutPath", {{"Draventi", nullptr}}, 4, "", {"Draventi"}}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(WindowTest, SelectingAKindReplacesThePathAndLeavesItsKey) {
-  registry.set("Tamsik", "DBLocPath", "/data/kf.gdb");
-  registry.set("Brennick", "DBLocPath", "/data/wy.gdb");
+TEST_F(WindowTest, NoEditionLeavesEveryRadioItemUnchecked) {
   open();
-  w->DBFilename->setText("typed by the user");
-  QTest::mouseClick(w->RdGp_CorpType->item(1), Qt::LeftButton);
-  EXPECT_EQ(w->CorpKind(), Kind::Prop);
-  EXPECT_EQ(utf8(w->DBFilename->text()), "/data/wy.gdb");
-  // A kind without "DBLocPath" empties the edit, and its key is there at the next start.
-  EXPECT_FALSE(registryKeyExists("Varneth"));
-  QTest::mouseClick(w->RdGp_CorpType->item(2), Qt::LeftButton);
-  EXPECT_EQ(w->CorpKind(), Kind::Appr);
-  EXPECT_EQ(utf8(w->DBFilename->text()), "");
-  EXPECT_TRUE(registryKeyExists("Varneth"));
-  w.reset();
-  dm.reset();
-  open();
-  EXPECT_EQ(w->CorpKind(), Kind::Dev);  // the first in kind order still wins
+  EXPECT_EQ(w->RdGp_CorpType->itemIndex(), -1);
+  for (int i = 0; i < w->RdGp_CorpType->count(); ++i) EXPECT_FALSE(w->RdGp_CorpType->item(i)->isChecked()) << i;
+  EXPECT_FALSE(w->handlers().CorpKind());
 }
 
-TEST_F(WindowTest, ButtonsWithoutAKindAskForOneAndLookNothingUp) {
+TEST_F(WindowTest, ClickingARadioItemRunsTheHandlerOnce) {
+  registry.set("Tamsik", "DBLocPath", "/data/kf.gdb");
+  registry.setRaw("Varneth", "\"DBLocPath\"=dword:00000001");
   open();
-  ASSERT_FALSE(w->CorpKind());
-  const std::string before = registry.contents();
+  w->DBFilename->setText("typed by the user");
+  QTest::mouseClick(w->RdGp_CorpType->item(0), Qt::LeftButton);  // the selected item: no click
+  EXPECT_EQ(utf8(w->DBFilename->text()), "typed by the user");
+  // A failing click ends in the general error box, once, and the selection stands.
+  QTest::mouseClick(w->RdGp_CorpType->item(2), Qt::LeftButton);
+  EXPECT_EQ(dialogs.boxes, (std::vector<testkit::Box>{{"Invalid data type for 'DBLocPath'", "Halvoris企业版导库程序",
+                                                       MessageIcon::Error, false}}));
+  EXPECT_EQ(w->handlers().CorpKind(), Kind::Appr);
+  QTest::mouseClick(w->RdGp_CorpType->item(0), Qt::LeftButton);
+  EXPECT_EQ(utf8(w->DBFilename->text()), "/data/kf.gdb");
+}
+
+TEST_F(WindowTest, ButtonsReachTheirHandlers) {
+  open();
   QTest::mouseClick(w->btnTestConnect, Qt::LeftButton);
   QTest::mouseClick(w->btnOK, Qt::LeftButton);
   const testkit::Box chooseKind{"请选择您的企业类型", "信息", MessageIcon::Warning, false};
   EXPECT_EQ(dialogs.boxes, (std::vector<testkit::Box>{chooseKind, chooseKind}));
-  EXPECT_EQ(registry.contents(), before);
-  EXPECT_FALSE(dm->connected());
-  expectIdle();
-}
-
-TEST_F(WindowTest, AnErrorWhileLoadingThePathShowsOnceAndTheWindowStaysUsable) {
-  registry.setRaw("Brennick", "\"DBLocPath\"=dword:00000001");
-  registry.set("Varneth", "DBLocPath", "/data/gj.gdb");
-  open();
-  const testkit::Box error{"Invalid data type for 'DBLocPath'", "Halvoris企业版导库程序", MessageIcon::Error, false};
-  // The click inside the selection fails; the creation's own load after it never runs.
-  EXPECT_EQ(dialogs.boxes, std::vector<testkit::Box>{error});
-  EXPECT_EQ(w->RdGp_CorpType->itemIndex(), 1);
-  EXPECT_EQ(w->CorpKind(), Kind::Prop);
-  EXPECT_EQ(utf8(w->DBFilename->text()), "");
-  EXPECT_EQ(utf8(w->windowTitle()), "Halvoris企业版导库程序");
-
-  QTest::mouseClick(w->RdGp_CorpType->item(2), Qt::LeftButton);
-  EXPECT_EQ(utf8(w->DBFilename->text()), "/data/gj.gdb");
-  QTest::mouseClick(w->RdGp_CorpType->item(1), Qt::LeftButton);
-  EXPECT_EQ(dialogs.boxes, (std::vector<testkit::Box>{error, error}));
-  EXPECT_EQ(w->CorpKind(), Kind::Prop);
-  expectIdle();
-}
-
-TEST_F(WindowTest, AnErrorInTheImportButtonLeavesTheWindowIdle) {
-  // The path needs "AppPath" in front, and that setting is not a string.
-  registry.set("Tamsik", "DBLocPath", "relative.gdb");
-  registry.setRaw("Tamsik", "\"AppPath\"=dword:00000001");
-  open();
-  w->FnE_Dat->setText("/data/K0001.dat");
+  // Locked buttons take no click.
+  w->handlers().SetInputEnabled(false);
+  QTest::mouseClick(w->btnTestConnect, Qt::LeftButton);
   QTest::mouseClick(w->btnOK, Qt::LeftButton);
-  ASSERT_EQ(dialogs.boxes.size(), 1u);
-  EXPECT_EQ(dialogs.boxes[0].text, "Invalid data type for 'AppPath'");
-  EXPECT_EQ(dialogs.boxes[0].icon, MessageIcon::Error);
-  EXPECT_FALSE(dm->connected());
+  EXPECT_EQ(dialogs.boxes.size(), 2u);
+  EXPECT_TRUE(w->btnCancel->isEnabled());
+  w->handlers().SetInputEnabled(true);
   expectIdle();
-  showWindow();
-  QTest::mouseClick(w->btnCancel, Qt::LeftButton);
-  EXPECT_FALSE(w->isVisible());
 }
 
-TEST(ErrorBoxText, FullStopAfterALaterCharacter) {
-  EXPECT_EQ(errorBoxText("File not found"), "File not found.");
-  EXPECT_EQ(errorBoxText("Done."), "Done.");
-  EXPECT_EQ(errorBoxText("Is it?"), "Is it?.");
-  EXPECT_EQ(errorBoxText("a (b)"), "a (b)");  // ')' sorts before '.'
-  EXPECT_EQ(errorBoxText("出错"), "出错.");
-  EXPECT_EQ(errorBoxText(""), "");
+// Enter on the focused button presses it, as on Windows; elsewhere it does nothing.
+TEST_F(WindowTest, EnterPressesTheFocusedButton) {
+  open();
+  showWindow();
+  const testkit::Box chooseKind{"请选择您的企业类型", "信息", MessageIcon::Warning, false};
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+    dialogs.boxes.clear();
+    w->btnTestConnect->setFocus();
+    QTest::keyClick(w->btnTestConnect, key);
+    EXPECT_EQ(dialogs.boxes, std::vector<testkit::Box>{chooseKind}) << key;
+  }
+  dialogs.boxes.clear();
+  w->DBFilename->setFocus();
+  QTest::keyClick(w->DBFilename, Qt::Key_Return);
+  w->handlers().SetInputEnabled(false);
+  QTest::keyClick(w->btnOK, Qt::Key_Return);
+  w->handlers().SetInputEnabled(true);
+  EXPECT_TRUE(dialogs.boxes.empty());
+  // Esc stays the exit button's.
+  w->btnOK->setFocus();
+  QTest::keyClick(w->btnOK, Qt::Key_Return);
+  EXPECT_EQ(dialogs.boxes, std::vector<testkit::Box>{chooseKind});
+}
+
+// The tool speaks Chinese: Qt's own texts too, whatever the system's locale.
+TEST(ChineseDesktop, QtsOwnTextsAreChinese) {
+  ASSERT_TRUE(useChineseQtTexts()) << "qt6-translations-l10n is not installed";
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("查找范围："));
+  const auto box = messageBox("插入数据出错，数据导入失败！", "信息", MessageIcon::Information, {"表: TB_A"});
+  box->show();  // the details button is made when the box is laid out
+  std::string texts;
+  for (const QAbstractButton* b : box->findChildren<QAbstractButton*>()) texts += utf8(b->text()) + "|";
+  EXPECT_NE(texts.find(utf8(QCoreApplication::translate("QMessageBox", "Show Details..."))), std::string::npos)
+      << texts;
+  EXPECT_EQ(texts.find("Show Details"), std::string::npos) << texts;
+  box->hide();
+}
+
+// At a scale factor above 1 the text grows with the window: no bitmap face stands in for 宋体.
+TEST(ChineseDesktop, AboveScaleOneTheFontIsAnOutlineFace) {
+  const QString family = QStringLiteral("宋体");
+  for (const qreal ratio : {1.0, 2.0}) {
+    QFont::removeSubstitutions(family);
+    QFont::insertSubstitutions(family, designedFontSubstitutes(ratio));
+    const QFontInfo resolved(designedFont());
+    EXPECT_EQ(QFontDatabase::isSmoothlyScalable(resolved.family(), resolved.styleName()), ratio > 1.0)
+        << ratio << " " << utf8(resolved.family());
+  }
+  useDesignedLook();
 }
 
 // An object whose events fail, for the application object's last stop.
