@@ -305,6 +305,8 @@ class TableWriter {
     filled_ = n;
     block_.setParam(rowsParam_, Value(static_cast<std::int64_t>(n)));
     block_.setParam(lastParam_, Value(last_));
+    // Until a row is found failing, a failure of the block is the first row's.
+    progress_.at(rows[from].position, keyed_ ? std::optional<std::int64_t>(rows[from].key) : std::nullopt);
     try {
       block_.executeSingleton();
     } catch (const std::exception&) {
