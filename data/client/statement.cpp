@@ -286,8 +286,13 @@ bool Statement::fitsParam(int i, const Value& v) const {
   const ColumnInfo& c = paramInfo(i);
   if ((c.sqlType != SQL_TEXT && c.sqlType != SQL_VARYING) || v.isNull()) return true;
   const bool textual = v.type() == Value::Type::Text || v.type() == Value::Type::Bytes;
-  const std::size_t n = textual ? v.asBytes().size() : valueToText(v).size();
-  return n <= static_cast<std::size_t>(c.length);
+  const std::string converted = textual ? std::string() : valueToText(v);
+  const std::string& bytes = textual ? v.asBytes() : converted;
+  const auto length = static_cast<std::size_t>(c.length);
+  if (bytes.size() <= length) return true;
+  // Trailing blanks past the length the engine cuts without complaint (character set NONE).
+  return (c.subType & 0xFF) == 0 && bytes.size() <= kMaxInline &&
+         bytes.find_first_not_of(' ', length) == std::string::npos;
 }
 
 void Statement::clearParams() {

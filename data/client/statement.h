@@ -58,8 +58,8 @@ class Statement {
   void setParam(int i, const Value& v);
   void setParam(std::string_view name, const Value& v);  // throws when there is no such parameter
   void clearParams();                                    // every parameter NULL
-  // Whether `v` goes into the parameter as it is: false for text longer than a CHAR or VARCHAR
-  // parameter's declared length, which the engine would cut (trailing blanks) or refuse.
+  // Whether `v` goes into the parameter without an error: false for text longer than a CHAR or
+  // VARCHAR parameter's declared length, unless all it has beyond is blanks that the engine cuts.
   bool fitsParam(int i, const Value& v) const;
 
   // Runs the statement, starting the transaction when it is not active. A select is opened and

@@ -125,7 +125,9 @@ std::vector<Cell> caseRow(const Case& c, int r) {
       orNull(Cell(Value::text(r % 4 == 0 ? "" : "\xD6\xD0" + std::to_string(r)))),
       Cell(Value::text(failing && c.fault == Fault::TooLong ? sizedText(41, 'v')
                        : r % 9 == 8                         ? sizedText(40, 'w')
-                                                            : "v" + std::to_string(r))),
+                       // blanks past the column's length, which the engine cuts
+                       : r % 9 == 7 ? "v" + std::to_string(r) + std::string(45, ' ')
+                                    : "v" + std::to_string(r))),
       orNull(Cell(Value::bytes(bin))),
       orNull(Cell(Value::text(sizedText(sizes[(r + 1) % 4], 'm')))),
       orNull(Cell(Value(r % 2 == 0))),
