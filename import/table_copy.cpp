@@ -168,7 +168,7 @@ class TableWriter {
  public:
   TableWriter(CopyComponents& c, std::string_view tableName, std::string_view keyField, std::size_t tableRows,
               Progress& progress)
-      : c_(c), progress_(progress), table_(tableName), keyed_(!keyField.empty()), single_(c.IBQDB), block_(c.database) {
+      : progress_(progress), table_(tableName), keyed_(!keyField.empty()), single_(c.IBQDB), block_(c.database) {
     for (int i = 0; i < c.IBQTest.columnCount(); ++i) {
       names_.push_back(c.IBQTest.columnName(i));
       types_.push_back(declaredType(c.IBQTest.column(i)));
@@ -281,6 +281,7 @@ class TableWriter {
 
   // Binds the row into the block's slot; false when a value would not go in as it is.
   bool bind(std::size_t slot, const PendingRow& row) {
+    filled_ = std::max(filled_, slot + 1);
     try {
       for (std::size_t i = 0; i < names_.size(); ++i) {
         const int p = valueParam_[slot][i];
@@ -297,8 +298,8 @@ class TableWriter {
   // Runs the block over rows [from, to), bound in its first slots.
   void runBlock(const std::vector<PendingRow>& rows, std::size_t from, std::size_t to) {
     const std::size_t n = to - from;
-    // Slots left from a fuller run would carry their values (and write their BLOBs) again.
-    for (std::size_t slot = n; slot < std::min(blockRows_, filled_); ++slot) {
+    // Slots bound before and not in use now would carry their values (and write their BLOBs).
+    for (std::size_t slot = n; slot < filled_; ++slot) {
       for (int p : valueParam_[slot]) block_.setParam(p, Value());
       if (keyed_) block_.setParam(keyParam_[slot], Value());
     }
@@ -334,7 +335,6 @@ class TableWriter {
     ++progress_.report.rowsInserted;
   }
 
-  CopyComponents& c_;
   Progress& progress_;
   std::string table_;
   bool keyed_;
@@ -344,7 +344,7 @@ class TableWriter {
   std::string generatorName_;
   std::vector<std::string> names_, types_;
   std::size_t blockRows_ = 0;  // 0: row by row
-  std::size_t filled_ = 0;     // slots bound in the last run
+  std::size_t filled_ = 0;     // slots that may hold values from a binding
   int rowsParam_ = -1, lastParam_ = -1;
   std::vector<int> keyParam_;
   std::vector<std::vector<int>> valueParam_;
