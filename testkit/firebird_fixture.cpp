@@ -1,10 +1,6 @@
 #include "testkit/firebird_fixture.h"
 
-#include <arpa/inet.h>
 #include <ibase.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -96,15 +92,16 @@ std::vector<std::string> splitSqlScript(std::string_view s) {
 }
 
 bool serverListening() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) return false;
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(3050);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  close(fd);
-  return ok;
+  // A server that listens answers even for a file that is not there; without one the client
+  // cannot reach the host.
+  try {
+    db::Database probe;
+    probe.open("localhost:" + (fs::temp_directory_path() / "halvoris-no-such-database.fdb").string(),
+               db::dbLoginFromEnvironment());
+    return true;
+  } catch (const db::DatabaseError& e) {
+    return e.engineCode() != isc_network_error;
+  }
 }
 
 TempDatabase::TempDatabase(int dialect, Road road) : road_(road) {
