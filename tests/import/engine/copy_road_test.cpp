@@ -71,19 +71,20 @@ std::int64_t keyOf(int r) {
 const char* kCaseColumns =
     "K integer, N smallint, I integer, B bigint, M numeric(15,2), D double precision, F float, DT date, TM time, "
     "TS timestamp, C char(10), V varchar(40), BIN blob sub_type 0, MEMO blob sub_type 1, BO boolean, "
-    "NN varchar(10) not null, SEEN bigint";
+    "NN varchar(10) not null, M4 numeric(4,1), DC decimal(9,3), OC varchar(8) character set octets, SEEN bigint";
 
 std::vector<testkit::CdsField> caseFields(const std::string& table) {
   if (table == "TB_LONG_C")
     return {{"K", FieldType::String, 12}, {"I", FieldType::String, 12}, {"LC", FieldType::String, 32767}};
   if (table == "TB_LONG_V")
     return {{"K", FieldType::String, 12}, {"I", FieldType::String, 12}, {"LV", FieldType::String, 32767}};
-  return {{"K", FieldType::String, 12}, {"N", FieldType::Int16},      {"I", FieldType::String, 12},
-          {"B", FieldType::Int64},      {"M", FieldType::Bcd, 15, 2}, {"D", FieldType::Double},
-          {"F", FieldType::Single},     {"DT", FieldType::Date},      {"TM", FieldType::Time},
-          {"TS", FieldType::DateTime},  {"C", FieldType::String, 10}, {"V", FieldType::String, 60},
-          {"BIN", FieldType::Blob},     {"MEMO", FieldType::Memo},    {"BO", FieldType::Bool},
-          {"NN", FieldType::String, 10}};
+  return {{"K", FieldType::String, 12},  {"N", FieldType::Int16},      {"I", FieldType::String, 12},
+          {"B", FieldType::Int64},       {"M", FieldType::Bcd, 15, 2}, {"D", FieldType::Double},
+          {"F", FieldType::Single},      {"DT", FieldType::Date},      {"TM", FieldType::Time},
+          {"TS", FieldType::DateTime},   {"C", FieldType::String, 10}, {"V", FieldType::String, 60},
+          {"BIN", FieldType::Blob},      {"MEMO", FieldType::Memo},    {"BO", FieldType::Bool},
+          {"NN", FieldType::String, 10}, {"M4", FieldType::Double},    {"DC", FieldType::Double},
+          {"OC", FieldType::Bytes, 8}};
 }
 
 // Row r (0-based) of a case: NULLs now and then, the case's fault in its failing row.
@@ -131,7 +132,10 @@ std::vector<Cell> caseRow(const Case& c, int r) {
       orNull(Cell(Value::bytes(bin))),
       orNull(Cell(Value::text(sizedText(sizes[(r + 1) % 4], 'm')))),
       orNull(Cell(Value(r % 2 == 0))),
-      failing && c.fault == Fault::NullInNotNull ? Cell::null() : Cell(Value::text("nn" + std::to_string(r)))};
+      failing && c.fault == Fault::NullInNotNull ? Cell::null() : Cell(Value::text("nn" + std::to_string(r))),
+      orNull(Cell(Value(r / 4.0 - 99.5))),
+      orNull(Cell(Value(r * 1.125 - 7.0625))),
+      orNull(Cell(Value::bytes(std::string("\0\xff", 2) + std::to_string(r % 1000))))};
 }
 
 // The generator as the row-by-row loop leaves it after the keys, and where it stood at each row's insert.
