@@ -317,6 +317,7 @@ class TableWriter {
       // shows take no further step.
       if (keyed_) last_ = std::max(last_, generator_->current());
       for (std::size_t r = from; r < to; ++r) writeAlone(rows[r]);
+      blockRows_ = 0;  // the engine takes the rows but not the block: one by one from here on
       return;
     }
     if (keyed_) last_ = block_.value(0).asInt();

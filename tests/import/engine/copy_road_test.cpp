@@ -333,6 +333,49 @@ TEST_P(CopyRoad, EndsAsRowByRow) {
   }
 }
 
+// Where the engine refuses every block but takes each row on its own (a server's limit, a trigger
+// that knows the statement), the rows go one by one and end as row by row.
+TEST_P(CopyRoad, BlocksThatTheEngineRefusesEndAsRowByRow) {
+  db->execute("create exception E_NO_BLOCK 'no rows through a block'");
+  db->execute("create table TB_NOBLOCK (K integer, I integer, SEEN bigint)");
+  db->execute("create generator GEN_NOBLOCK");
+  db->execute(
+      "create trigger TB_NOBLOCK_BI for TB_NOBLOCK before insert as declare n integer; begin "
+      "in autonomous transaction do select count(*) from mon$statements where mon$attachment_id = "
+      "current_connection and mon$state = 1 and mon$sql_text starting with 'execute block' into n; "
+      "if (n > 0) then exception E_NO_BLOCK; new.SEEN = gen_id(GEN_NOBLOCK, 0); end");
+  {
+    db::Statement set(database);
+    set.prepare("set generator GEN_NOBLOCK to " + std::to_string(kStart));
+    set.execute();
+  }
+  database.transaction().commitRetaining();
+  TableFileWriter file({{"K", FieldType::Int32}, {"I", FieldType::Int32}});
+  std::vector<std::int64_t> keys;
+  const int rows = 2 * kBatch + 3;
+  for (int r = 0; r < rows; ++r) {
+    keys.push_back(keyOf(r));
+    file.addRow({Cell(keyOf(r)), Cell(r + 1)});
+  }
+  const std::string path = db->folder() + "/TB_NOBLOCK.cds";
+  file.save(path);
+  db::Statement test(database), insert(database);
+  std::optional<tablefile::TableFile> cds;
+  CopyComponents components{database, test, insert, cds};
+  CopyReport report;
+  ASSERT_TRUE(CopyTable(components, path, "TB_NOBLOCK", "K", &report))
+      << (report.failure ? report.failure->message : "");
+  EXPECT_EQ(report.rowsInserted, rows);
+  std::vector<std::int64_t> seen, expectedSeen;
+  const std::vector<std::string> stored = rowsOf("TB_NOBLOCK", &seen);
+  ASSERT_EQ(stored.size(), static_cast<std::size_t>(rows));
+  for (int r = 0; r < rows; ++r)
+    EXPECT_EQ(stored[static_cast<std::size_t>(r)],
+              render(Value(keyOf(r))) + "|" + render(Value(std::int64_t{r + 1})) + "|");
+  EXPECT_EQ(generator("GEN_NOBLOCK"), loopEnd(keys, &expectedSeen));
+  EXPECT_EQ(seen, expectedSeen);
+}
+
 INSTANTIATE_TEST_SUITE_P(Embedded, CopyRoad, ::testing::Values(Road::Embedded));
 INSTANTIATE_TEST_SUITE_P(Server, CopyRoad, ::testing::Values(Road::Server));
 
