@@ -4,7 +4,6 @@
 // platform_win32.cpp.
 
 #include <cstdint>
-#include <ctime>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -19,12 +18,9 @@ void unsetEnv(const std::string& name);
 // A new, empty folder under the system's temporary folder, its name starting with `prefix`.
 std::filesystem::path makeTempFolder(std::string_view prefix);
 
-int processId();
-
-// Whether file permissions bind this process (root reads and deletes everything off Windows).
+// Whether a file's mode bits stop this process from reading it: not for root off Windows, and not
+// on Windows, where they give only the read-only attribute.
 bool permissionsBind();
-
-std::tm localClock(std::time_t t);
 
 // Local time becomes China's (UTC+8, no daylight saving) for the C runtime's conversions.
 void useChinaTimeZone();

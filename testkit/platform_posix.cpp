@@ -42,14 +42,7 @@ fs::path makeTempFolder(std::string_view prefix) {
   return pattern;
 }
 
-int processId() { return static_cast<int>(::getpid()); }
 bool permissionsBind() { return ::geteuid() != 0; }
-
-std::tm localClock(std::time_t t) {
-  std::tm out{};
-  ::localtime_r(&t, &out);
-  return out;
-}
 
 bool folderModeBitsBind() { return true; }
 

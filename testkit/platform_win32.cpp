@@ -130,15 +130,8 @@ fs::path makeTempFolder(std::string_view prefix) {
   throw std::runtime_error("cannot create a temporary folder under " + nativeFromPath(base));
 }
 
-int processId() { return static_cast<int>(GetCurrentProcessId()); }
 // Mode bits give only the read-only attribute here: they never stop reading.
 bool permissionsBind() { return false; }
-
-std::tm localClock(std::time_t t) {
-  std::tm out{};
-  localtime_s(&out, &t);
-  return out;
-}
 
 bool folderModeBitsBind() { return false; }
 
