@@ -54,9 +54,13 @@ class CliConsole : public ::testing::Test {
 
   fs::path folder() const { return root_ / fs::path(u8"上报 数据"); }
 
-  Outcome cli(const std::vector<std::string>& args) const {
+  static fs::path builtProgram() {
+    return testkit::currentProgram().parent_path().parent_path().parent_path() / "app" / HALVORIS_CLI_NAME;
+  }
+
+  Outcome cli(const std::vector<std::string>& args, const fs::path& program = builtProgram()) const {
     testkit::ProgramRun run;
-    run.program = testkit::currentProgram().parent_path().parent_path().parent_path() / "app" / HALVORIS_CLI_NAME;
+    run.program = program;
     run.args = args;
     run.env = {{"XDG_RUNTIME_DIR", root_.string() + "/run"}, {"HALVORIS_REGISTRY", (root_ / "registry.reg").string()}};
     run.workDir = root_;
@@ -107,6 +111,19 @@ TEST_F(CliConsole, DumpPrintsTheSameBytesAsTheCommandItself) {
     EXPECT_GT(o.out.size(), 100u);
     EXPECT_EQ(o.out.find('\r'), std::string::npos);
   }
+}
+
+// The program's own folder may have a Chinese name too.
+TEST_F(CliConsole, RunsFromAFolderWithAChineseName) {
+  const fs::path table = sampleTable();
+  const fs::path copy = folder() / fs::path(u8"程序") / HALVORIS_CLI_NAME;
+  fs::create_directories(copy.parent_path());
+  fs::copy_file(builtProgram(), copy);
+  const Outcome built = cli({"dump", nativeFromPath(table)});
+  const Outcome moved = cli({"dump", nativeFromPath(table)}, copy);
+  EXPECT_EQ(moved.exitCode, 0) << moved.err;
+  EXPECT_EQ(moved.out, built.out);
+  EXPECT_GT(moved.out.size(), 100u);
 }
 
 // A path given in the platform's encoding comes back in UTF-8 within the message. "缺" is C8 B1
