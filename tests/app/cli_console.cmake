@@ -11,3 +11,9 @@ if(WIN32)
 else()
   gtest_discover_tests(cli_console_tests)
 endif()
+
+if(WIN32)
+  # On a console, through Wine's own (a terminal given by `script`).
+  add_test(NAME cli_on_a_console COMMAND ${CMAKE_CURRENT_LIST_DIR}/console_test.sh $<TARGET_FILE:halvoris-cli>)
+  set_tests_properties(cli_on_a_console PROPERTIES TIMEOUT 120)
+endif()
