@@ -127,7 +127,7 @@ build() {
     -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-i686.cmake" -DHALVORIS_WINDOWS_PREFIX="$prefix" \
     -DPKG_CONFIG_ARGN=--static -DFIREBIRD_INCLUDE_DIR="$prefix/include/firebird-api" -DHALVORIS_GUI=OFF >/dev/null
   cmake --build "$bw" --parallel "$jobs"
-  check_imports "$bw/app/halvoris-cli.exe"
+  check_imports "$bw"/app/*.exe
 }
 
 # Only Windows' own DLLs may stand in a program's import table: Wine would hide a missing one.
