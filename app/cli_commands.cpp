@@ -140,7 +140,7 @@ int guarded(Dialogs& dialogs, const std::function<int()>& body) {
 }  // namespace
 
 int runTestCommand(const CliOptions& o) {
-  ConsoleDialogs dialogs(std::cout, std::cin, ::isatty(STDIN_FILENO), false);
+  ConsoleDialogs dialogs(std::cout, std::cerr, std::cin, ::isatty(STDIN_FILENO), false);
   Session s;
   return guarded(dialogs, [&] {
     start(o, dialogs, s);
@@ -152,7 +152,7 @@ int runTestCommand(const CliOptions& o) {
 }
 
 int runImportCommand(const CliOptions& o) {
-  ConsoleDialogs dialogs(std::cout, std::cin, ::isatty(STDIN_FILENO), o.yes);
+  ConsoleDialogs dialogs(std::cout, std::cerr, std::cin, ::isatty(STDIN_FILENO), o.yes);
   Session s;
   return guarded(dialogs, [&] {
     start(o, dialogs, s);

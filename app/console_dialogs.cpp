@@ -13,7 +13,10 @@ void ConsoleDialogs::print(std::string_view text, std::string_view caption) {
   out_ << caption << ": " << t << std::endl;
 }
 
-void ConsoleDialogs::showMessage(std::string_view text, std::string_view caption, MessageIcon) { print(text, caption); }
+void ConsoleDialogs::showMessage(std::string_view text, std::string_view caption, MessageIcon, const Detail& detail) {
+  print(text, caption);
+  for (const std::string& line : detail) err_ << kDetailCaption << ": " << line << std::endl;
+}
 
 bool ConsoleDialogs::askYesNo(std::string_view text, std::string_view caption, MessageIcon) {
   print(text, caption);

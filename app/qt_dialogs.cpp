@@ -2,8 +2,8 @@
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QMessageBox>
 #include <QPushButton>
+#include <QStringList>
 #include <iostream>
 
 namespace halvoris {
@@ -27,7 +27,10 @@ QMessageBox::Icon boxIcon(MessageIcon icon) {
   return QMessageBox::NoIcon;
 }
 
-void print(std::string_view text, std::string_view caption) { std::cerr << caption << ": " << text << std::endl; }
+void print(std::string_view text, std::string_view caption, const Detail& detail = {}) {
+  std::cerr << caption << ": " << text << std::endl;
+  for (const std::string& line : detail) std::cerr << kDetailCaption << ": " << line << std::endl;
+}
 
 }  // namespace
 
@@ -36,12 +39,22 @@ bool headlessPlatform() {
   return p == QLatin1String("offscreen") || p == QLatin1String("minimal");
 }
 
-void QtDialogs::showMessage(std::string_view text, std::string_view caption, MessageIcon icon) {
-  if (headlessPlatform()) return print(text, caption);
-  QMessageBox box(boxIcon(icon), fromUtf8(caption), fromUtf8(text), QMessageBox::Ok, parent_);
-  box.setWindowModality(Qt::ApplicationModal);
-  box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
-  box.exec();
+std::unique_ptr<QMessageBox> messageBox(std::string_view text, std::string_view caption, MessageIcon icon,
+                                        const Detail& detail, QWidget* parent) {
+  auto box = std::make_unique<QMessageBox>(boxIcon(icon), fromUtf8(caption), fromUtf8(text), QMessageBox::Ok, parent);
+  box->setWindowModality(Qt::ApplicationModal);
+  box->button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+  if (!detail.empty()) {
+    QStringList lines;
+    for (const std::string& line : detail) lines << fromUtf8(line);
+    box->setDetailedText(lines.join(QLatin1Char('\n')));
+  }
+  return box;
+}
+
+void QtDialogs::showMessage(std::string_view text, std::string_view caption, MessageIcon icon, const Detail& detail) {
+  if (headlessPlatform()) return print(text, caption, detail);
+  messageBox(text, caption, icon, detail, parent_)->exec();
 }
 
 bool QtDialogs::askYesNo(std::string_view text, std::string_view caption, MessageIcon icon) {

@@ -4,16 +4,25 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace halvoris {
 
 enum class MessageIcon { Information, Warning, Error };
 enum class ScreenCursor { Default, HourGlass };
 
+// The cause behind a message, one line each (what failed, where, what to do); empty when none.
+// It stands beside the message's own text and never replaces it.
+using Detail = std::vector<std::string>;
+
+// Where a detail line is printed (command line, a window without a screen): "详细信息: LINE".
+inline constexpr std::string_view kDetailCaption = "详细信息";
+
 class Dialogs {
  public:
   virtual ~Dialogs() = default;
-  virtual void showMessage(std::string_view text, std::string_view caption, MessageIcon icon) = 0;
+  virtual void showMessage(std::string_view text, std::string_view caption, MessageIcon icon,
+                           const Detail& detail = {}) = 0;
   // Yes (the default button) gives true.
   virtual bool askYesNo(std::string_view text, std::string_view caption, MessageIcon icon) = 0;
   virtual void setCursor(ScreenCursor) {}

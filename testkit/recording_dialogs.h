@@ -15,16 +15,18 @@ struct Box {
   std::string caption;
   MessageIcon icon;
   bool question = false;
+  Detail detail{};
   friend bool operator==(const Box&, const Box&) = default;
 };
 
 class RecordingDialogs : public Dialogs {
  public:
-  void showMessage(std::string_view text, std::string_view caption, MessageIcon icon) override {
-    boxes.push_back({std::string(text), std::string(caption), icon, false});
+  void showMessage(std::string_view text, std::string_view caption, MessageIcon icon,
+                   const Detail& detail = {}) override {
+    boxes.push_back({std::string(text), std::string(caption), icon, false, detail});
   }
   bool askYesNo(std::string_view text, std::string_view caption, MessageIcon icon) override {
-    boxes.push_back({std::string(text), std::string(caption), icon, true});
+    boxes.push_back({std::string(text), std::string(caption), icon, true, {}});
     if (onQuestion) onQuestion();
     if (answers.empty()) return false;
     const bool a = answers.front();

@@ -13,6 +13,7 @@
 
 #include "common/folders.h"
 #include "common/text.h"
+#include "common/work_folder.h"
 #include "import/report/central_index.h"
 #include "import/report/entry_name.h"
 
@@ -316,7 +317,7 @@ UnpackOutcome UnpackReport(const std::string& appDir, const std::string& reportP
                            const std::function<void()>& letMessagesThrough) {
   UnpackOutcome outcome;
   try {
-    std::string folder = appDir + "OvindaleTemp";
+    std::string folder = workFolderFor(appDir);
     ClearFolder(folder);
     std::error_code ec;
     fs::create_directories(fs::path(folder), ec);  // a failure shows up when the entries are written

@@ -35,7 +35,7 @@ struct UnpackOutcome {
   bool ok() const { return error == UnpackError::None; }
 };
 
-// Clears (or creates) the work folder `appDir` + "OvindaleTemp" and writes every entry of the
+// Clears (or creates) the work folder, workFolderFor(appDir), and writes every entry of the
 // archive at `reportPath` into it under its bare name. `appDir` ends in the platform's separator.
 // Any entry that cannot be extracted intact makes the whole unpacking fail. `letMessagesThrough`
 // is called between blocks of at most 16000 bytes, so that a window can repaint.

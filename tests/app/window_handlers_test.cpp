@@ -121,6 +121,20 @@ TEST(QtDialogs, WithoutAScreenBoxesGoToStandardErrorAndQuestionsAreAnsweredNo) {
   EXPECT_FALSE(answer);
 }
 
+TEST(QtDialogs, TheDetailFollowsTheMessageLineByLine) {
+  QtDialogs dialogs;
+  ::testing::internal::CaptureStderr();
+  dialogs.showMessage("插入数据出错，数据导入失败！", "信息", MessageIcon::Information, {"表 TB_A", "第 3 行"});
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "信息: 插入数据出错，数据导入失败！\n详细信息: 表 TB_A\n详细信息: 第 3 行\n");
+
+  // On a screen the same lines sit behind the details button; the message itself is unchanged.
+  const auto box = messageBox("插入数据出错，数据导入失败！", "信息", MessageIcon::Information, {"表 TB_A", "第 3 行"});
+  EXPECT_EQ(box->text(), QStringLiteral("插入数据出错，数据导入失败！"));
+  EXPECT_EQ(box->detailedText(), QStringLiteral("表 TB_A\n第 3 行"));
+  EXPECT_TRUE(messageBox("数据导入成功！", "信息", MessageIcon::Information, {})->detailedText().isEmpty());
+}
+
 TEST(QtDialogs, HourglassCoversTheProgramUntilDefault) {
   QtDialogs dialogs;
   dialogs.setCursor(ScreenCursor::HourGlass);

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <random>
 
 #ifdef __linux__
@@ -315,6 +317,89 @@ TEST_F(UnpackFixture, ReadOnlyResultOfAnEarlierRunIsReplaced) {
   ASSERT_TRUE(unpack(testkit::buildReport({ro})).ok());
   EXPECT_EQ(workFiles(), (Files{{"TB_A.cds", "run two"}}));
 }
+
+// ---- where the work folder is: the program's folder, or the user's cache when that cannot be written ----
+
+struct PlaceCase {
+  std::string label;
+  std::function<void(const fs::path& app)> arrange;  // leaves the program's folder as the case says
+  bool dropWriteOverride;                            // root writes anywhere: take the road of other users
+  bool inCache;
+};
+
+void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.label; }
+
+class WorkFolderPlace : public UnpackFixture, public ::testing::WithParamInterface<PlaceCase> {};
+
+TEST_P(WorkFolderPlace, ReportLandsInTheOneWorkFolder) {
+  const PlaceCase& c = GetParam();
+  const fs::path app = root() / "app";
+  const fs::path cache = root() / "cache";
+  const fs::path cacheWork = cache / "halvoris" / "OvindaleTemp";
+  setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+  // A stale file in each place: the one in use is emptied first, the other is left alone.
+  fs::create_directories(cacheWork);
+  testkit::writeBytes((cacheWork / "TB_OLD.cds").string(), "stale");
+  testkit::writeBytes(reportPath(), testkit::buildReport({deflated("TB_A.cds", "a"), deflated("x/TB_B.cds", "b")}));
+  c.arrange(app);
+  const fs::path expected = c.inCache ? cacheWork : app / "OvindaleTemp";
+
+  std::set<std::string> before, after;
+  auto outside = [&](std::set<std::string>& out) {
+    for (auto it = fs::recursive_directory_iterator(root()); it != fs::recursive_directory_iterator(); ++it) {
+      if (it->path() == expected) {
+        it.disable_recursion_pending();
+        continue;
+      }
+      out.insert(it->path().string() + (it->is_regular_file() ? " " + readFile(it->path()) : ""));
+    }
+  };
+  outside(before);
+  UnpackOutcome outcome;
+  {
+    std::optional<WithoutWriteOverride> asAnyUser;
+    if (c.dropWriteOverride) asAnyUser.emplace();
+    outcome = UnpackReport(app.string() + "/", reportPath());
+  }
+  unsetenv("XDG_CACHE_HOME");
+
+  ASSERT_TRUE(outcome.ok()) << unpackErrorText(outcome.error) << " " << outcome.detail;
+  EXPECT_EQ(outcome.folder, expected.string() + "/");
+  Files files;
+  for (const auto& e : fs::directory_iterator(expected)) files[e.path().filename().string()] = readFile(e.path());
+  EXPECT_EQ(files, (Files{{"TB_A.cds", "a"}, {"TB_B.cds", "b"}}));
+  outside(after);
+  EXPECT_EQ(after, before) << "something changed outside the work folder";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WorkFolderPlace,
+    ::testing::Values(PlaceCase{"writable_program_folder", [](const fs::path&) {}, true, false},
+                      PlaceCase{"program_folder_is_a_file",
+                                [](const fs::path& app) {
+                                  fs::remove_all(app);
+                                  testkit::writeBytes(app.string(), "not a folder");
+                                },
+                                false, true},
+                      PlaceCase{
+                          "work_folder_name_taken_by_a_file",
+                          [](const fs::path& app) { testkit::writeBytes((app / "OvindaleTemp").string(), "a file"); },
+                          false, true},
+                      PlaceCase{"read_only_program_folder",
+                                [](const fs::path& app) {
+                                  fs::permissions(app, fs::perms::owner_read | fs::perms::owner_exec |
+                                                           fs::perms::group_read | fs::perms::group_exec |
+                                                           fs::perms::others_read | fs::perms::others_exec);
+                                },
+                                true, true},
+                      PlaceCase{"read_only_program_folder_holding_a_writable_work_folder",
+                                [](const fs::path& app) {
+                                  fs::create_directories(app / "OvindaleTemp");
+                                  testkit::writeBytes((app / "OvindaleTemp" / "TB_OLD.cds").string(), "stale");
+                                  fs::permissions(app, fs::perms::owner_read | fs::perms::owner_exec);
+                                },
+                                true, false}),
+    [](const auto& info) { return info.param.label; });
 
 TEST_F(UnpackFixture, EntryThatCannotBeWrittenFailsTheUnpacking) {
   // Clearing keeps folders, so a leftover folder of the entry's name blocks the file.
