@@ -516,7 +516,7 @@ bool CopyTable(CopyComponents& c, const std::string& filePath, std::string_view 
   CopyReport own;
   CopyReport& r = report ? *report : own;
   r = CopyReport{};
-  Progress progress{r};
+  Progress progress{r, 0, std::nullopt};
   try {
     copyRows(c, filePath, tableName, keyField, progress);
     return true;
