@@ -1,5 +1,9 @@
 # The window's logic without a window toolkit: the form's handlers over a recording window, and
-# the window program's start-up over a recording toolkit.
+# the window program's start-up over a recording toolkit. They need the database's client
+# library, which no Windows test machine here has.
+if(WIN32)
+  return()
+endif()
 add_library(halvoris_form_testmain STATIC ${CMAKE_CURRENT_LIST_DIR}/form_test_main.cpp)
 target_link_libraries(halvoris_form_testmain PUBLIC halvoris_common halvoris_testkit_firebird GTest::gtest)
 
