@@ -120,13 +120,34 @@ bool forwarded(UINT message) {
   }
 }
 
+bool isGroupBox(HWND hwnd) {
+  wchar_t name[16] = {};
+  GetClassNameW(hwnd, name, 16);
+  return _wcsicmp(name, L"Button") == 0 && (GetWindowLongPtrW(hwnd, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX;
+}
+
 LRESULT CALLBACK containerSubclass(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   const auto original = reinterpret_cast<WNDPROC>(GetPropW(hwnd, kOriginalProc));
   if (forwarded(message) && lParam) return SendMessageW(GetAncestor(hwnd, GA_ROOT), message, wParam, lParam);
+  // A group box draws its frame and caption only: what lies inside is the face colour.
+  if (message == WM_ERASEBKGND && isGroupBox(hwnd)) {
+    RECT r;
+    GetClientRect(hwnd, &r);
+    FillRect(reinterpret_cast<HDC>(wParam), &r, GetSysColorBrush(COLOR_BTNFACE));
+    return 1;
+  }
   // A group box lets the mouse through to what lies under it; here its children lie on it.
   if (message == WM_NCHITTEST) {
     const LRESULT hit = CallWindowProcW(original, hwnd, message, wParam, lParam);
     return hit == HTTRANSPARENT ? HTCLIENT : hit;
+  }
+  // An edit draws through its parent's clipping (its class has CS_PARENTDC), over the browse
+  // button that sits inside it: the button draws itself again afterwards.
+  if ((message == WM_PAINT || message == WM_ERASEBKGND) && GetWindow(hwnd, GW_CHILD) && !isGroupBox(hwnd)) {
+    const LRESULT result = CallWindowProcW(original, hwnd, message, wParam, lParam);
+    for (HWND child = GetWindow(hwnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+      RedrawWindow(child, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    return result;
   }
   if (message == WM_NCDESTROY) {
     SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));

@@ -8,7 +8,7 @@
 #include <commctrl.h>
 // clang-format on
 
-#include <atomic>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <set>
@@ -350,6 +350,15 @@ TEST_F(Win32Window, ButtonsWithoutAKindAskForOne) {
 TEST_F(Win32Window, BrowseButtonsOpenTheSystemsDialogWithTheirTitleAndFilter) {
   open();
   showWindow();
+  // Each button sits inside its edit at the right end, as high as the edit's inside, and shows.
+  for (FileEdit e : {FileEdit::DBFilename, FileEdit::FnE_Dat}) {
+    HWND b = w->browseButton(e);
+    RECT inside;
+    GetClientRect(GetParent(b), &inside);
+    EXPECT_EQ(placed(b), (Rect{inside.right - inside.bottom, 0, inside.right, inside.bottom}));
+    EXPECT_GT(inside.bottom, 10);
+    EXPECT_TRUE(IsWindowVisible(b));
+  }
   chosen = L"C:\\my data\\K0001.dat";
   click(w->browseButton(FileEdit::FnE_Dat));
   chosen = L"C:\\数据\\corp.gdb";
@@ -367,6 +376,34 @@ TEST_F(Win32Window, BrowseButtonsOpenTheSystemsDialogWithTheirTitleAndFilter) {
   // The dialog opens where the current file is.
   click(w->browseButton(FileEdit::FnE_Dat));
   EXPECT_EQ(requests.back().folder, L"C:\\my data");
+}
+
+// The colours a control shows on the screen.
+std::set<COLORREF> coloursOn(HWND h) {
+  HDC dc = GetDC(h);
+  RECT r;
+  GetClientRect(h, &r);
+  std::set<COLORREF> seen;
+  for (int y = 0; y < r.bottom; ++y)
+    for (int x = 0; x < r.right; ++x) seen.insert(GetPixel(dc, x, y));
+  ReleaseDC(h, dc);
+  return seen;
+}
+
+TEST_F(Win32Window, BrowseButtonsShowTheirGlyphOverTheEdit) {
+  setEdition("Tamsik", "DBLocPath", "D:\\corp.gdb");
+  open();
+  showWindow();
+  for (int i = 0; i < 10; ++i) {
+    Sleep(20);
+    w->pump();
+  }
+  // The folder's yellow: the edit, drawing its text and background, leaves the button in sight.
+  for (FileEdit e : {FileEdit::DBFilename, FileEdit::FnE_Dat})
+    EXPECT_TRUE(coloursOn(w->browseButton(e)).count(RGB(255, 255, 0))) << static_cast<int>(e);
+  SetWindowTextW(c(C::FnE_Dat), L"C:\\K0001.dat");
+  w->pump();
+  EXPECT_TRUE(coloursOn(w->browseButton(FileEdit::FnE_Dat)).count(RGB(255, 255, 0)));
 }
 
 TEST_F(Win32Window, LockedPanelsTakeTheirControlsOutOfUse) {
@@ -507,6 +544,109 @@ TEST(Win32Dialogs, TheConfirmationAnswersYesOrNo) {
     EXPECT_EQ(seen->text, "是否导入？");
     EXPECT_EQ(seen->buttons, (std::vector<int>{IDYES, IDNO}));
   }
+}
+
+// The program as a process, with the stand-in client library or a missing one.
+class Win32Program : public ::testing::Test {
+ protected:
+  void SetUp() override { clearEditions(); }
+  void TearDown() override {
+    for (PROCESS_INFORMATION& p : started) {
+      if (WaitForSingleObject(p.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(p.hProcess, 9);
+      WaitForSingleObject(p.hProcess, 5000);
+      CloseHandle(p.hProcess);
+      CloseHandle(p.hThread);
+    }
+    clearEditions();
+  }
+  static std::wstring windowsPath(std::string unixPath) {
+    for (char& ch : unixPath)
+      if (ch == '/') ch = '\\';
+    return wideFromAnsi("Z:" + unixPath);
+  }
+  PROCESS_INFORMATION& start(const std::wstring& clientLibrary) {
+    SetEnvironmentVariableW(L"HALVORIS_FBCLIENT", clientLibrary.c_str());
+    std::wstring command = L"\"" + windowsPath(HALVORIS_WINDOW_PROGRAM) + L"\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    EXPECT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    SetEnvironmentVariableW(L"HALVORIS_FBCLIENT", nullptr);
+    started.push_back(pi);
+    return started.back();
+  }
+  static std::wstring stubClient() {
+    std::wstring self(MAX_PATH, L'\0');
+    self.resize(GetModuleFileNameW(nullptr, self.data(), MAX_PATH));
+    return self.substr(0, self.find_last_of(L'\\') + 1) + L"gds32.dll";
+  }
+  // A visible top-level window of the process, of the class (or a box's class) and caption given.
+  static HWND shownBy(const PROCESS_INFORMATION& p, const wchar_t* cls, const wchar_t* caption) {
+    for (HWND h = FindWindowW(cls, caption); h; h = FindWindowExW(nullptr, h, cls, caption)) {
+      DWORD pid = 0;
+      GetWindowThreadProcessId(h, &pid);
+      if (pid == p.dwProcessId && IsWindowVisible(h)) return h;
+    }
+    return nullptr;
+  }
+  // The same, once it shows (within 15 s, while the process runs).
+  static HWND windowOf(const PROCESS_INFORMATION& p, const wchar_t* cls, const wchar_t* caption) {
+    for (int i = 0; i < 1500; ++i) {
+      if (HWND h = shownBy(p, cls, caption)) return h;
+      if (WaitForSingleObject(p.hProcess, 10) != WAIT_TIMEOUT) return nullptr;
+    }
+    return nullptr;
+  }
+  static DWORD exitCode(const PROCESS_INFORMATION& p) {
+    EXPECT_EQ(WaitForSingleObject(p.hProcess, 15000), WAIT_OBJECT_0);
+    DWORD code = 259;
+    GetExitCodeProcess(p.hProcess, &code);
+    return code;
+  }
+  static bool guardExists() {
+    HANDLE h = OpenMutexW(SYNCHRONIZE, FALSE, L"MORV_Ovindale");
+    if (h) CloseHandle(h);
+    return h != nullptr;
+  }
+
+  std::deque<PROCESS_INFORMATION> started;  // references stay valid as it grows
+};
+
+TEST_F(Win32Program, ASecondCopyShowsTheMessageAndEndsWithZero) {
+  const std::wstring title = wideFromUtf8("Halvoris企业版导库程序");
+  PROCESS_INFORMATION& first = start(stubClient());
+  HWND window = windowOf(first, L"HalvorisFrmMain", title.c_str());
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(guardExists());
+
+  PROCESS_INFORMATION& second = start(stubClient());
+  HWND box = windowOf(second, L"#32770", wideFromUtf8("系统重复运行").c_str());
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(readBox(box).text, "Halvoris企业版导库程序已经运行！");
+  EXPECT_EQ(shownBy(second, L"HalvorisFrmMain", nullptr), nullptr);
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  EXPECT_EQ(exitCode(second), 0u);
+  EXPECT_EQ(WaitForSingleObject(first.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+
+  // The close box ends the first copy with zero; a copy started then runs as usual.
+  PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_EQ(exitCode(first), 0u);
+  EXPECT_FALSE(guardExists());
+  PROCESS_INFORMATION& third = start(stubClient());
+  EXPECT_NE(windowOf(third, L"HalvorisFrmMain", title.c_str()), nullptr);
+}
+
+TEST_F(Win32Program, StartUpWithoutTheClientLibraryEndsWithOne) {
+  PROCESS_INFORMATION& p = start(L"C:\\nonexistent\\gds32.dll");
+  HWND box = windowOf(p, L"#32770", L"Application Error");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(readBox(box).text,
+            "InterBase library gds32.dll not found in the path. Please install InterBase to use this functionality");
+  EXPECT_EQ(shownBy(p, L"HalvorisFrmMain", nullptr), nullptr);
+  // The guard went before the box.
+  EXPECT_FALSE(guardExists());
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  EXPECT_EQ(exitCode(p), 1u);
 }
 
 }  // namespace
