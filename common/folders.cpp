@@ -4,6 +4,8 @@
 #include <system_error>
 #include <vector>
 
+#include "common/native_path.h"
+
 namespace fs = std::filesystem;
 
 namespace halvoris {
@@ -13,7 +15,7 @@ namespace {
 fs::path withoutTrailingSeparator(const std::string& path) {
   std::string p = path;
   if (!p.empty() && (p.back() == kPathSeparator || p.back() == '/')) p.pop_back();
-  return fs::path(p);
+  return pathFromNative(p);
 }
 
 }  // namespace

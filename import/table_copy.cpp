@@ -8,6 +8,7 @@
 
 #include "common/key_generator.h"
 #include "common/kinds.h"
+#include "common/native_path.h"
 #include "common/text.h"
 
 namespace halvoris {
@@ -359,7 +360,7 @@ class AdvancingWriter {
 
 bool exists(const std::string& path) {
   std::error_code ec;
-  return std::filesystem::is_regular_file(path, ec);
+  return std::filesystem::is_regular_file(pathFromNative(path), ec);
 }
 
 void copyRows(CopyComponents& c, const std::string& filePath, std::string_view tableName, std::string_view keyField,

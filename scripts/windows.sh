@@ -64,7 +64,10 @@ setup() {
 cross_build_source() {
   local package=$1
   shift
-  [ -f "$deps/$package.done" ] && return 0
+  # Built again when the toolchain file changes: its flags must be the same in every library.
+  local stamp
+  stamp=$(sha256sum "$top/cmake/mingw-i686.cmake" | cut -d' ' -f1)
+  [ "$(cat "$deps/$package.done" 2>/dev/null)" = "$stamp" ] && return 0
   mkdir -p "$deps/src"
   local src
   src=$(find "$deps/src" -maxdepth 1 -type d -name "$package-*" | head -n1)
@@ -88,7 +91,7 @@ cross_build_source() {
     tail -n 40 "$log" >&2
     return 1
   }
-  touch "$deps/$package.done"
+  echo "$stamp" >"$deps/$package.done"
 }
 
 dependencies() {

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "common/native_path.h"
 #include "common/text.h"
 
 namespace halvoris::testkit {
@@ -177,7 +178,7 @@ std::string buildReport(const std::vector<ReportEntry>& entries) {
 }
 
 void writeBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream f(std::filesystem::path(path), std::ios::binary | std::ios::trunc);
+  std::ofstream f(pathFromNative(path), std::ios::binary | std::ios::trunc);
   f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   f.close();
   if (!f) throw std::runtime_error("cannot write " + path);

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <string_view>
 
+#include "common/native_path.h"
+
 namespace halvoris {
 
 namespace {
@@ -31,9 +33,9 @@ constexpr std::size_t kCentralRecordSize = 46;
 
 std::vector<std::uint64_t> readLocalHeaderOffsets(const std::string& zipPath) {
   std::error_code ec;
-  const std::uint64_t fileSize = std::filesystem::file_size(std::filesystem::path(zipPath), ec);
+  const std::uint64_t fileSize = std::filesystem::file_size(pathFromNative(zipPath), ec);
   if (ec || fileSize < kEocdSize) return {};
-  std::ifstream in(std::filesystem::path(zipPath), std::ios::binary);
+  std::ifstream in(pathFromNative(zipPath), std::ios::binary);
   if (!in) return {};
 
   const std::size_t tailSize = static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, kEocdSize + kMaxComment));

@@ -2,7 +2,6 @@
 
 #include <zip.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -11,11 +10,14 @@
 #include <system_error>
 #include <vector>
 
+#include "common/file_time.h"
 #include "common/folders.h"
+#include "common/native_path.h"
 #include "common/text.h"
 #include "common/work_folder.h"
 #include "import/report/central_index.h"
 #include "import/report/entry_name.h"
+#include "import/report/zip_file.h"
 
 namespace fs = std::filesystem;
 
@@ -52,32 +54,10 @@ std::string libzipText(int code) {
 
 // Report paths are in the platform's file-name encoding; entry names are UTF-8.
 fs::path entryPath(const std::string& folder, const std::string& utf8Name) {
-#ifdef _WIN32
-  return fs::path(folder) / fs::path(std::u8string(utf8Name.begin(), utf8Name.end()));
-#else
-  return fs::path(folder + utf8Name);
-#endif
+  return pathFromNative(folder) / fs::path(std::u8string(utf8Name.begin(), utf8Name.end()));
 }
 
-zip_t* openArchive(const std::string& path, int flags, int& error) {
-  error = ZIP_ER_OK;
-#ifdef _WIN32
-  // libzip's zip_open takes UTF-8 on Windows; our paths are in the ANSI code page.
-  const std::wstring wide = fs::path(path).wstring();
-  zip_error_t e;
-  zip_error_init(&e);
-  zip_t* za = nullptr;
-  if (zip_source_t* src = zip_source_win32w_create(wide.c_str(), 0, -1, &e)) {
-    za = zip_open_from_source(src, flags, &e);
-    if (!za) zip_source_free(src);
-  }
-  if (!za) error = zip_error_code_zip(&e);
-  zip_error_fini(&e);
-  return za;
-#else
-  return zip_open(path.c_str(), flags, &error);
-#endif
-}
+zip_t* openArchive(const std::string& path, int flags, int& error) { return openZipFile(path, flags, error); }
 
 // Opens with the consistency checks, and turns each refusal into our reason; duplicate full
 // names are no refusal of ours ("the later entry wins"), so then the archive is opened plainly.
@@ -158,9 +138,7 @@ bool storedReadOnly(zip_t* za, zip_uint64_t index) {
 // The stored time first, then the read-only attribute, which would stop the time on Windows.
 void applyStoredTimeAndAttributes(zip_t* za, zip_uint64_t index, const zip_stat_t& st, const fs::path& target) {
   std::error_code ec;
-  if (st.valid & ZIP_STAT_MTIME)
-    fs::last_write_time(target, std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(st.mtime)),
-                        ec);
+  if (st.valid & ZIP_STAT_MTIME) setLastWriteTime(target, st.mtime);
   const fs::perms write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
   if (storedReadOnly(za, index))
     fs::permissions(target, write, fs::perm_options::remove, ec);
@@ -255,7 +233,7 @@ class Extractor {
 
 void extractReport(const std::string& reportPath, const std::string& folder,
                    const std::function<void()>& letMessagesThrough) {
-  const fs::path report(reportPath);
+  const fs::path report = pathFromNative(reportPath);
   std::error_code ec;
   if (!fs::is_regular_file(report, ec)) fail(UnpackError::CannotOpen, reportPath);
   const std::uintmax_t size = fs::file_size(report, ec);
@@ -320,7 +298,7 @@ UnpackOutcome UnpackReport(const std::string& appDir, const std::string& reportP
     std::string folder = workFolderFor(appDir);
     ClearFolder(folder);
     std::error_code ec;
-    fs::create_directories(fs::path(folder), ec);  // a failure shows up when the entries are written
+    fs::create_directories(pathFromNative(folder), ec);  // a failure shows up when the entries are written
     folder += kPathSeparator;
     extractReport(reportPath, folder, letMessagesThrough);
     outcome.folder = std::move(folder);

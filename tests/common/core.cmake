@@ -6,5 +6,10 @@ add_executable(common_tests
   ${CMAKE_CURRENT_LIST_DIR}/text_value_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/user_folders_test.cpp
 )
-target_link_libraries(common_tests PRIVATE halvoris_common GTest::gtest_main)
-gtest_discover_tests(common_tests)
+target_link_libraries(common_tests PRIVATE halvoris_common halvoris_testkit_platform GTest::gtest_main)
+add_executable(mutex_holder ${CMAKE_CURRENT_LIST_DIR}/mutex_holder.cpp)
+target_link_libraries(mutex_holder PRIVATE halvoris_common)
+target_compile_definitions(common_tests PRIVATE HALVORIS_MUTEX_HOLDER="$<TARGET_FILE_NAME:mutex_holder>")
+add_dependencies(common_tests mutex_holder)
+# On Windows the registry and the named mutexes are the session's own: these tests take turns.
+gtest_discover_tests(common_tests PROPERTIES RESOURCE_LOCK "registry;named_mutexes")

@@ -16,6 +16,8 @@
 #include <unistd.h>
 #endif
 
+#include "common/file_time.h"
+#include "common/native_path.h"
 #include "import/report/entry_name.h"
 #include "testkit/report_builder.h"
 #include "tests/import/report/unpack_fixture.h"
@@ -29,6 +31,10 @@ using testkit::ZipMethod;
 using Files = std::map<std::string, std::string>;
 
 ReportEntry deflated(std::string name, std::string data) { return {std::move(name), std::move(data)}; }
+std::string utf8Text(const fs::path& p) {
+  const std::u8string text = p.u8string();
+  return std::string(text.begin(), text.end());
+}
 ReportEntry stored(std::string name, std::string data) { return {std::move(name), std::move(data), ZipMethod::Stored}; }
 
 std::string noise(std::size_t n, unsigned seed) {
@@ -107,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{"names with folders and '..' never leave the work folder",
                  [](const fs::path& root) {
                    return testkit::buildReport(
-                       {deflated("..", "dd"), deflated("../x1.cds", "1"), deflated((root / "x2.cds").string(), "2"),
+                       {deflated("..", "dd"), deflated("../x1.cds", "1"), deflated(utf8Text(root / "x2.cds"), "2"),
                         deflated("a/../../x3.cds", "3"), deflated("dir/", ""), deflated(".", "d"), deflated("a/.", "d"),
                         deflated("C:\\..\\x4.cds", "4"), deflated("x5:", "5"), deflated("..\\..\\x6.cds", "6"),
                         deflated("dir2\\", ""), deflated("../../../app/halvoris.exe", "7")});
@@ -219,13 +225,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST_F(UnpackFixture, MissingReportCannotBeOpened) {
-  const UnpackOutcome outcome = UnpackReport(appDir(), (root() / "in" / "nothing.dat").string());
+  const UnpackOutcome outcome = UnpackReport(appDir(), nativeFromPath(root() / "in" / "nothing.dat"));
   EXPECT_EQ(outcome.error, UnpackError::CannotOpen);
   EXPECT_EQ(outcome.folder, "");
 }
 
 TEST_F(UnpackFixture, FolderAsReportCannotBeOpened) {
-  EXPECT_EQ(UnpackReport(appDir(), (root() / "in").string()).error, UnpackError::CannotOpen);
+  EXPECT_EQ(UnpackReport(appDir(), nativeFromPath(root() / "in")).error, UnpackError::CannotOpen);
 }
 
 // The mend: an entry that cannot be extracted intact fails the whole unpacking, even when all
@@ -253,21 +259,21 @@ TEST_F(UnpackFixture, InflatingPastTheStatedSizeStopsAtOnce) {
 // ---- the work folder around an unpacking ----
 
 TEST_F(UnpackFixture, LeftoverWorkFolderIsEmptiedFirst) {
-  fs::create_directories(fs::path(workFolder()) / "sub");
+  fs::create_directories(pathFromNative(workFolder()) / "sub");
   testkit::writeBytes(workFolder() + "TB_OLD.cds", "stale");
   testkit::writeBytes(workFolder() + "sub/TB_OLDER.cds", "stale");
   testkit::writeBytes(workFolder() + "TB_A.cds", "stale a");
 
   ASSERT_TRUE(unpack(testkit::buildReport({deflated("TB_A.cds", "new a")})).ok());
   EXPECT_EQ(workFiles(), (Files{{"TB_A.cds", "new a"}}));
-  EXPECT_TRUE(fs::is_empty(fs::path(workFolder()) / "sub"));
+  EXPECT_TRUE(fs::is_empty(pathFromNative(workFolder()) / "sub"));
 }
 
 TEST_F(UnpackFixture, WorkFolderIsCreatedWithItsParents) {
-  const std::string deeper = (root() / "app" / "not" / "yet").string() + "/";
+  const std::string deeper = nativeFromPath(root() / "app" / "not" / "yet") + kPathSeparator;
   testkit::writeBytes(reportPath(), testkit::buildReport({deflated("TB_A.cds", "a")}));
-  EXPECT_EQ(UnpackReportFile(deeper, reportPath()), deeper + "OvindaleTemp/");
-  EXPECT_EQ(readFile(deeper + "OvindaleTemp/TB_A.cds"), "a");
+  EXPECT_EQ(UnpackReportFile(deeper, reportPath()), deeper + "OvindaleTemp" + kPathSeparator);
+  EXPECT_EQ(readFile(pathFromNative(deeper + "OvindaleTemp/TB_A.cds")), "a");
 }
 
 // Root writes into read-only files regardless. For as long as it lives, this drops that override
@@ -305,7 +311,8 @@ TEST_F(UnpackFixture, ReadOnlyFileIsReplaced) {
   WithoutWriteOverride asAnyUser;
   ASSERT_TRUE(unpack(testkit::buildReport({first, deflated("x/TB_A.cds", "second")})).ok());
   EXPECT_EQ(workFiles(), (Files{{"TB_A.cds", "second"}}));
-  EXPECT_NE(fs::status(workFolder() + "TB_A.cds").permissions() & fs::perms::owner_write, fs::perms::none);
+  EXPECT_NE(fs::status(pathFromNative(workFolder() + "TB_A.cds")).permissions() & fs::perms::owner_write,
+            fs::perms::none);
 }
 
 // An archived read-only flag is applied again after the next unpacking replaced the file.
@@ -403,7 +410,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(UnpackFixture, EntryThatCannotBeWrittenFailsTheUnpacking) {
   // Clearing keeps folders, so a leftover folder of the entry's name blocks the file.
-  fs::create_directories(fs::path(workFolder()) / "TB_B.cds");
+  fs::create_directories(pathFromNative(workFolder()) / "TB_B.cds");
   const UnpackOutcome outcome = unpack(testkit::buildReport({deflated("TB_A.cds", "a"), deflated("TB_B.cds", "b")}));
   EXPECT_EQ(outcome.error, UnpackError::CannotWrite);
   EXPECT_EQ(outcome.folder, "");
@@ -435,9 +442,8 @@ TEST_P(UnpackStamps, StoredTimeAndReadOnlyAttributeApplied) {
   e.attributes = c.attributes;
   e.mtime = c.stored.time();
   ASSERT_TRUE(unpack(testkit::buildReport({e})).ok());
-  const fs::path file = workFolder() + "TB_A.cds";
-  const auto written = std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(fs::last_write_time(file)));
-  EXPECT_EQ(written, c.expected.time());
+  const fs::path file = pathFromNative(workFolder() + "TB_A.cds");
+  EXPECT_EQ(lastWriteTime(file), c.expected.time());
   const bool writable = (fs::status(file).permissions() & fs::perms::owner_write) != fs::perms::none;
   EXPECT_EQ(!writable, c.readOnly);
 }
