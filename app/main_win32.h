@@ -32,7 +32,7 @@ std::wstring chooseWithOpenFileDialog(const Win32FileDialogRequest& request);
 // A filter of the design's form "name|pattern|name|pattern" in GetOpenFileNameW's form.
 std::wstring openFileFilter(std::string_view pipeFilter);
 
-class TFrmMain : private FormWindow {
+class TFrmMain : public FormWindow {
  public:
   // The controls, in the order of the design.
   enum Control {
@@ -70,6 +70,24 @@ class TFrmMain : private FormWindow {
   HFONT font() const { return font_; }
   FormHandlers& handlers() { return handlers_; }
 
+  // FormWindow: what the handlers do to the window.
+  void setCaption(std::string_view text) override;
+  int itemIndex() const override { return selected_; }
+  void setItemIndex(int index) override;
+  std::string text(FileEdit edit) const override;
+  void setText(FileEdit edit, const std::string& text) override;
+  void setFocus(FileEdit edit) override;
+  void setEnabled(FormControl control, bool enabled) override;
+  void setProgressVisible(bool visible) override;
+  void resetProgress() override;
+  void setProgressMax(int max) override;
+  void setProgressPosition(int position) override;
+  int progressPosition() const override;
+  void resetInputMethods() override;
+  void requestClose() override;
+  void letMessagesThrough() override { pump(); }
+  std::string chooseFile(const FileDialogRequest& request) override;
+
   // Shows the window with the focus in the database path.
   void show(int showCommand = SW_SHOWNORMAL);
   // The keys the window layer answers before a message is dispatched: Esc presses btnCancel,
@@ -92,24 +110,6 @@ class TFrmMain : private FormWindow {
   void command(int id, int code);
   void drawBrowseButton(const DRAWITEMSTRUCT& item);
   void moveTabStop();
-
-  // FormWindow
-  void setCaption(std::string_view text) override;
-  int itemIndex() const override { return selected_; }
-  void setItemIndex(int index) override;
-  std::string text(FileEdit edit) const override;
-  void setText(FileEdit edit, const std::string& text) override;
-  void setFocus(FileEdit edit) override;
-  void setEnabled(FormControl control, bool enabled) override;
-  void setProgressVisible(bool visible) override;
-  void resetProgress() override;
-  void setProgressMax(int max) override;
-  void setProgressPosition(int position) override;
-  int progressPosition() const override;
-  void resetInputMethods() override;
-  void requestClose() override;
-  void letMessagesThrough() override { pump(); }
-  std::string chooseFile(const FileDialogRequest& request) override;
 
   HWND edit(FileEdit edit) const { return controls_[edit == FileEdit::DBFilename ? DBFilename : FnE_Dat]; }
 

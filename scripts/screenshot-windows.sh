@@ -9,7 +9,7 @@ out=$top/docs/window-windows.png
 for tool in xvfb-run wine /usr/bin/import /usr/bin/convert; do
   command -v "$tool" >/dev/null || { echo "screenshot-windows: $tool is missing (./run test-windows installs it)" >&2; exit 1; }
 done
-for f in app/halvoris.exe win32-window/gds32.dll; do
+for f in app/halvoris.exe tests/app/win32-window/gds32.dll; do
   [ -f "$bw/$f" ] || { echo "screenshot-windows: $bw/$f is missing (./run test-windows builds it)" >&2; exit 1; }
 done
 
@@ -24,7 +24,7 @@ trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEARCH=win32 LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
 # The program beside a stand-in client library, which lets the data module load.
 mkdir -p "$work/program"
-cp "$bw/app/halvoris.exe" "$bw/win32-window/gds32.dll" "$work/program/"
+cp "$bw/app/halvoris.exe" "$bw/tests/app/win32-window/gds32.dll" "$work/program/"
 
 cat >"$work/shoot.sh" <<'SHOT'
 #!/usr/bin/env bash

@@ -424,6 +424,24 @@ TEST_F(Win32Window, LockedPanelsTakeTheirControlsOutOfUse) {
   for (C x : {C::Panel1, C::Panel2, C::Panel3, C::btnTestConnect, C::btnOK}) EXPECT_TRUE(IsWindowEnabled(c(x))) << x;
 }
 
+TEST_F(Win32Window, TheBusyBarShowsEmptyAndKeepsInsideItsRange) {
+  open();
+  showWindow();
+  FormWindow& f = *w;
+  HWND bar = c(C::ProgressBar);
+  f.resetProgress();
+  f.setProgressVisible(true);
+  EXPECT_TRUE(IsWindowVisible(bar));
+  EXPECT_EQ(f.progressPosition(), 1);  // at the minimum: empty
+  f.setProgressMax(50);
+  f.setProgressPosition(3);
+  EXPECT_EQ(f.progressPosition(), 3);
+  f.setProgressPosition(80);
+  EXPECT_EQ(f.progressPosition(), 50);
+  f.setProgressVisible(false);
+  EXPECT_FALSE(IsWindowVisible(bar));
+}
+
 TEST_F(Win32Window, TheCloseBoxClosesWhileIdle) {
   open();
   showWindow();
@@ -647,6 +665,70 @@ TEST_F(Win32Program, StartUpWithoutTheClientLibraryEndsWithOne) {
   EXPECT_FALSE(guardExists());
   PostMessageW(box, WM_COMMAND, IDOK, 0);
   EXPECT_EQ(exitCode(p), 1u);
+}
+
+// The program file's resources: the version and the manifest.
+std::string resourceText(HMODULE module, const wchar_t* type, int id) {
+  HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(id), type);
+  if (!found) return {};
+  const auto* data = static_cast<const char*>(LockResource(LoadResource(module, found)));
+  return std::string(data, SizeofResource(module, found));
+}
+
+TEST(Win32ProgramFile, CarriesItsVersionAndItsManifest) {
+  const std::wstring program = wideFromAnsi(HALVORIS_WINDOW_PROGRAM);
+  std::wstring path = L"Z:" + program;
+  for (wchar_t& ch : path)
+    if (ch == L'/') ch = L'\\';
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
+  ASSERT_GT(size, 0u);
+  std::vector<char> info(size);
+  ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, size, info.data()));
+  wchar_t* value = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueW(info.data(), L"\\StringFileInfo\\080404b0\\FileDescription",
+                             reinterpret_cast<void**>(&value), &length));
+  EXPECT_EQ(utf8FromWide(value), "Halvoris企业版导库程序");
+  ASSERT_TRUE(VerQueryValueW(info.data(), L"\\StringFileInfo\\080404b0\\OriginalFilename",
+                             reinterpret_cast<void**>(&value), &length));
+  EXPECT_EQ(utf8FromWide(value), "halvoris.exe");
+
+  HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(module, nullptr);
+  const std::string manifest = resourceText(module, MAKEINTRESOURCEW(24), 1);
+  FreeLibrary(module);
+  for (const char* part :
+       {"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"", "level=\"asInvoker\"", "PerMonitorV2", "true/pm"})
+    EXPECT_NE(manifest.find(part), std::string::npos) << part;
+}
+
+TEST(Win32FileDialog, OpensWithTheTitleAndFilterItIsGiven) {
+  std::optional<SeenBox> seen;
+  std::wstring filterShown;
+  std::thread user([&] {
+    if (HWND dialog = findBox(L"Browse")) {
+      seen = readBox(dialog);
+      // The file-type list shows the filter's first name.
+      for (HWND h = FindWindowExW(dialog, nullptr, L"ComboBox", nullptr); h;
+           h = FindWindowExW(dialog, h, L"ComboBox", nullptr)) {
+        const auto n = SendMessageW(h, CB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < n; ++i) {
+          std::wstring item(static_cast<std::size_t>(SendMessageW(h, CB_GETLBTEXTLEN, i, 0)) + 1, L'\0');
+          SendMessageW(h, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item.data()));
+          filterShown += item.c_str() + std::wstring(L"|");
+        }
+      }
+      PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    }
+  });
+  const std::wstring chosen =
+      chooseWithOpenFileDialog({nullptr, L"Browse", openFileFilter("*.dat|*.dat"), L"C:\\windows"});
+  user.join();
+  EXPECT_EQ(chosen, L"");  // cancelled
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(seen->caption, "Browse");
+  EXPECT_NE(filterShown.find(L"*.dat|"), std::wstring::npos) << utf8FromWide(filterShown);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "common/file_time.h"
 #include "common/native_path.h"
 #include "import/report/entry_name.h"
+#include "testkit/platform.h"
 #include "testkit/report_builder.h"
 #include "tests/import/report/unpack_fixture.h"
 
@@ -343,7 +344,7 @@ TEST_P(WorkFolderPlace, ReportLandsInTheOneWorkFolder) {
   const fs::path app = root() / "app";
   const fs::path cache = root() / "cache";
   const fs::path cacheWork = cache / "halvoris" / "OvindaleTemp";
-  setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+  testkit::setEnv("XDG_CACHE_HOME", cache.string());
   // A stale file in each place: the one in use is emptied first, the other is left alone.
   fs::create_directories(cacheWork);
   testkit::writeBytes((cacheWork / "TB_OLD.cds").string(), "stale");
@@ -368,7 +369,7 @@ TEST_P(WorkFolderPlace, ReportLandsInTheOneWorkFolder) {
     if (c.dropWriteOverride) asAnyUser.emplace();
     outcome = UnpackReport(app.string() + "/", reportPath());
   }
-  unsetenv("XDG_CACHE_HOME");
+  testkit::unsetEnv("XDG_CACHE_HOME");
 
   ASSERT_TRUE(outcome.ok()) << unpackErrorText(outcome.error) << " " << outcome.detail;
   EXPECT_EQ(outcome.folder, expected.string() + "/");
