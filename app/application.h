@@ -12,8 +12,15 @@ namespace halvoris {
 // The designed look of every window of the program: the font "宋体", 12 pixels high (where no
 // font of that name is installed it maps to a Song face, a Hei face as the last resort, so
 // Chinese never shows as boxes), the program's icon and the classic widget style.
+// Qt's own texts are in Chinese (useChineseQtTexts). At a display scale factor above 1 the font
+// maps to outline faces only, so that text grows with the window.
 void useDesignedLook();
 QFont designedFont();
+// The faces that stand in for 宋体 where it is not installed, by the display's scale factor.
+QStringList designedFontSubstitutes(qreal devicePixelRatio);
+// Installs Qt's Chinese translations (from a "translations" folder beside the program, else Qt's
+// own); false when none is found, and Qt's texts then stay English.
+bool useChineseQtTexts();
 // The program's icon: 32 x 32 in 16 colours.
 QIcon programIcon();
 

@@ -11,3 +11,4 @@ add_executable(halvoris-cli
   ${CMAKE_CURRENT_LIST_DIR}/console_dialogs.cpp
 )
 target_link_libraries(halvoris-cli PRIVATE halvoris_app_core halvoris_cli_dump)
+target_compile_definitions(halvoris-cli PRIVATE HALVORIS_VERSION="${PROJECT_VERSION}")

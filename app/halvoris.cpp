@@ -3,10 +3,12 @@
 #include <QMessageBox>
 #include <iostream>
 #include <memory>
+#include <string_view>
 
 #include "app/application.h"
 #include "app/main.h"
 #include "app/qt_dialogs.h"
+#include "app/runtime_folder.h"
 #include "app/window_startup.h"
 
 namespace {
@@ -55,9 +57,28 @@ class QtToolkit : public WindowToolkit {
   std::unique_ptr<TApplication> app_;
 };
 
+constexpr const char* kHelp =
+    "用法 / usage: halvoris [--help | --version]\n"
+    "  打开导库程序的窗口；没有窗口时请用 halvoris-cli（见 halvoris-cli --help）。\n"
+    "  opens the tool's window; without a display use halvoris-cli (see halvoris-cli --help).\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Answered before the guard and the GUI layer: they need neither a screen nor a free logon.
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--version") {
+      std::cout << "halvoris " HALVORIS_VERSION "\n";
+      return 0;
+    }
+    if (arg == "--help" || arg == "-h") {
+      std::cout << kHelp;
+      return 0;
+    }
+  }
+
+  adoptRuntimeFolder();
   QtToolkit toolkit(argc, argv);
   return runWindowProgram(toolkit);
 }

@@ -2,6 +2,7 @@
 
 #include "app/app_texts.h"
 #include "common/named_mutex.h"
+#include "data/failure_detail.h"
 
 namespace halvoris {
 
@@ -35,6 +36,14 @@ bool reportNameFits(Kind kind, std::string_view fileName) {
   return std::string_view(&first, 1) == KindLetters(kind) || (kind == Kind::Dev && first == 'A');
 }
 
+Detail reportNameDetail(Kind kind, std::string_view fileName) {
+  const std::string letter(KindLetters(kind));
+  std::string rule = "规则: " + std::string(KindCaptions(kind)) + "的上报文件名以字母 " + letter;
+  if (kind == Kind::Dev) rule += " 或 A";
+  rule += " 开头（不分大小写）。";
+  return {"数据文件: " + shownPath(std::string(fileName)), rule};
+}
+
 namespace {
 // Every way out after the lock returns the front end to idle.
 struct Unlock {
@@ -52,7 +61,8 @@ RoadOutcome runImportRoad(Kind kind, const std::string& reportFileName, Connecti
   if (!check.DbChecked) return RoadOutcome::NotConnected;
 
   if (!reportNameFits(kind, reportFileName)) {
-    dialogs.showMessage(messages::wrongReport(kind), messages::kInfo, MessageIcon::Warning);
+    dialogs.showMessage(messages::wrongReport(kind), messages::kInfo, MessageIcon::Warning,
+                        reportNameDetail(kind, reportFileName));
     frontEnd.focusReport();
     return RoadOutcome::WrongReport;
   }

@@ -29,6 +29,8 @@ bool editionRunning(Kind kind, Dialogs& dialogs);
 // The report's file name fits the kind: the first character of the part after the last '\' or
 // ':' (and, off Windows, '/'), upper-cased, is the kind's letter, or "A" for kind 1.
 bool reportNameFits(Kind kind, std::string_view fileName);
+// The detail of a name that does not fit: the name and the rule it failed.
+Detail reportNameDetail(Kind kind, std::string_view fileName);
 
 enum class RoadOutcome { EditionRunning, NotConnected, WrongReport, Declined, ImportFailed, Imported };
 

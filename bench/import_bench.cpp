@@ -316,6 +316,7 @@ int importPhase(const std::string& reportPath, const std::string& appDir) {
   NoProgress progress;
   ImportRun run{
       {dm.IBDatabase, *form.IBQTest, *form.IBQDB, CDS_Dat}, dm.IBTransaction, dialogs, progress, appDir, {}, {}};
+  run.logPath = db.folder() + "/import.log";  // the run log is part of the import, but not the user's
 
   const auto start = std::chrono::steady_clock::now();
   const bool ok = run.RunImport(kKind, reportPath, check.DbCorpCode, DbSchemaVersion);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/native_path.h"
+#include "common/text.h"
 
 namespace fs = std::filesystem;
 
@@ -47,6 +48,19 @@ void ClearFolder(const std::string& path) {
       fs::remove(f, removeEc);  // a file that cannot be deleted stays
     }
   }
+}
+
+std::string FileInFolder(const std::string& folder, std::string_view name) {
+  std::string exact = folder + std::string(name);
+  std::error_code ec;
+  if (fs::is_regular_file(pathFromNative(exact), ec)) return exact;
+  const std::string wanted = asciiUpper(name);
+  for (fs::directory_iterator it(pathFromNative(folder), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string stored = nativeFromPath(it->path().filename());
+    std::error_code typeEc;
+    if (asciiUpper(stored) == wanted && it->is_regular_file(typeEc)) return folder + stored;
+  }
+  return exact;
 }
 
 void RemoveEmptyFolder(const std::string& path) {

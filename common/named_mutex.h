@@ -31,8 +31,15 @@ class NamedMutex {
 };
 
 #ifndef _WIN32
-// The folder of the lock files: $XDG_RUNTIME_DIR, else a 0700 folder /tmp/halvoris-<uid>.
+// The folder of the lock files: $XDG_RUNTIME_DIR, else a 0700 folder /tmp/halvoris-<uid>, made
+// when missing. Anyone can make that name first, so it is taken only when it is this user's alone;
+// else the lock files go to "run" in the user's cache folder.
 std::string namedMutexFolder();
+
+// `candidate`, made (mode 0700) when missing, when it is a folder (not a link) that belongs to this
+// user and that no one else can write in; else `fallback`, made with its parents (mode 0700), under
+// the same test. "" when neither passes.
+std::string privateFolder(const std::string& candidate, const std::string& fallback);
 #endif
 
 }  // namespace halvoris

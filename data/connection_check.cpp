@@ -2,6 +2,7 @@
 
 #include "common/settings.h"
 #include "common/text.h"
+#include "data/failure_detail.h"
 
 namespace halvoris {
 
@@ -12,8 +13,10 @@ std::string messages::notThisKindsDatabase(Kind kind) {
 }
 
 bool ConnectionCheck::CheckDbPathLength() {
-  if (cp936Length(trimBlanks(DBFilename_.text())) > 500) {
-    dialogs_.showMessage(messages::kPathTooLong, messages::kInfo, MessageIcon::Warning);
+  if (const std::size_t length = cp936Length(trimBlanks(DBFilename_.text())); length > 500) {
+    dialogs_.showMessage(
+        messages::kPathTooLong, messages::kInfo, MessageIcon::Warning,
+        {"路径长度: " + std::to_string(length) + " 字节（按GBK编码计算，汉字占2字节），上限为500字节。"});
     DBFilename_.setFocus();
     return false;
   }
@@ -43,28 +46,43 @@ bool ConnectionCheck::ConnectDatabase(Kind kind, int mode) {
   try {
     dm_.CloseDatabase();
     dm_.open(DBFilename_.text());
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     dialogs_.showMessage(mode == kModeTest ? messages::kCannotConnectTest : messages::kCannotConnectImport,
-                         messages::kInfo, MessageIcon::Warning);
+                         messages::kInfo, MessageIcon::Warning, connectionDetail(DBFilename_.text(), e));
     return false;
   }
+  const SysInfoProbe probe = sysInfoProbe(kind);
+  std::string_view column = probe.codeColumn;  // what the detail names when a read fails
   try {
-    const SysInfoProbe probe = sysInfoProbe(kind);
     IBQTest_.close();
     IBQTest_.prepare(probe.statement);
     IBQTest_.execute();
     const std::string code = IBQTest_.text(probe.codeColumn);
-    if (asciiUpper(code).find(KindLetters(kind)) == std::string::npos) throw std::runtime_error("no kind letter");
+    if (asciiUpper(code).find(KindLetters(kind)) == std::string::npos) {
+      // The code is bytes of code page 936; the detail is UTF-8.
+      identityFailed(kind, {"数据库路径: " + shownPath(DBFilename_.text()),
+                            "原因: 数据库的企业代码“" + cp936ToUtf8(code) + "”中没有" +
+                                std::string(KindCaptions(kind)) + "的字母 " + std::string(KindLetters(kind)) + "。"});
+      return false;
+    }
     DbSchemaVersion = 1;
+    column = probe.versionColumn;
     if (!probe.versionColumn.empty() && !IBQTest_.text(probe.versionColumn).empty()) DbSchemaVersion = 2;
     DbCorpCode = code;
     if (mode == kModeTest) dialogs_.showMessage(messages::kConnected, messages::kInfo, MessageIcon::Warning);
     DbChecked = true;
     return true;
-  } catch (const std::exception&) {
-    dialogs_.showMessage(messages::notThisKindsDatabase(kind), messages::kInfo, MessageIcon::Warning);
+  } catch (const std::exception& e) {
+    identityFailed(kind, {"数据库路径: " + shownPath(DBFilename_.text()),
+                          "原因: 不能从该数据库读出系统信息（" + trimBlanks(probe.statement) + " 的 " +
+                              std::string(column) + " 列），它可能属于其他版本的系统。",
+                          engineLine(e)});
     return false;
   }
+}
+
+void ConnectionCheck::identityFailed(Kind kind, const Detail& detail) {
+  dialogs_.showMessage(messages::notThisKindsDatabase(kind), messages::kInfo, MessageIcon::Warning, detail);
 }
 
 }  // namespace halvoris

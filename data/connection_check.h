@@ -44,6 +44,7 @@ class ConnectionCheck {
   std::string DbCorpCode;
 
  private:
+  void identityFailed(Kind kind, const Detail& detail);
   TDMData& dm_;
   db::Statement& IBQTest_;
   DbPathField& DBFilename_;

@@ -1,9 +1,18 @@
 #include "import/import_run.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "common/folders.h"
-#include "common/purge.h"
+#include "common/native_path.h"
+#include "common/sha256.h"
 #include "common/text.h"
+#include "common/work_folder.h"
+#include "data/failure_detail.h"
+#include "import/failure_detail.h"
+#include "import/purge.h"
 #include "import/report/unpack.h"
+#include "import/run_log.h"
 
 namespace halvoris {
 
@@ -16,71 +25,144 @@ std::string_view failurePrefix(std::string_view message) {
   return "意外错误，";
 }
 
+namespace {
+
+// A failure of the run with its lines of cause.
+[[noreturn]] void fail(const char* tag, Detail& detail, Detail lines) {
+  detail = std::move(lines);
+  throw ImportFailure(tag);
+}
+
+RunRecord startRecord(Kind kind, const std::string& database, const std::string& reportPath) {
+  RunRecord r;
+  r.start = localTimeText();
+  r.kind = kind.number();
+  r.kindCaption = std::string(KindCaptions(kind));
+  r.database = shownPath(database);
+  r.report = shownPath(reportPath);
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(pathFromNative(reportPath), ec);
+  if (!ec) r.reportSize = size;
+  r.reportSha256 = sha256OfFile(reportPath);
+  return r;
+}
+
+}  // namespace
+
 bool ImportRun::RunImport(Kind kind, const std::string& reportPath, const std::string& DbCorpCode,
                           int DbSchemaVersion) {
   std::string work;
   lastError.clear();
+  detail.clear();
+  RunRecord record = startRecord(kind, components.database.path(), reportPath);
+  auto finish = [&](bool ok, std::string message) {
+    record.end = localTimeText();
+    record.succeeded = ok;
+    record.message = std::move(message);
+    record.detail = detail;
+    appendRunRecord(logPath.empty() ? defaultRunLogPath() : logPath, record);
+  };
   auto& CDS_Dat = components.CDS_Dat;
+  // What the run is doing, for the detail of a failure that nobody expected.
+  std::string step = "解压数据文件";
   try {
-    work = UnpackReportFile(appDir, reportPath, letMessagesThrough);
-    if (work.empty()) throw ImportFailure(tags::kZip);
+    const UnpackOutcome unpacked = UnpackReport(appDir, reportPath, letMessagesThrough);
+    work = unpacked.folder;
+    if (work.empty()) {
+      lastError = std::string(unpackErrorText(unpacked.error)) + ": " + unpacked.detail;
+      fail(tags::kZip, detail, unpackDetail(unpacked, reportPath, workFolderFor(appDir)));
+    }
 
     const SysInfoProbe probe = sysInfoProbe(kind);
+    const std::string entry1 = FileInFolder(work, tableFileName(kind, 1));
+    step =
+        "读取第 1 项的表文件 " + std::string(tableFileName(kind, 1)) + " 中的企业代码 " + std::string(probe.codeColumn);
     CDS_Dat.reset();
-    CDS_Dat = tablefile::TableFile::load(work + tableFileName(kind, 1));
+    try {
+      CDS_Dat = tablefile::TableFile::load(entry1);
+    } catch (const std::exception& e) {
+      detail = tableFileDetail(entry1, "第 1 项的表文件", e);
+      throw;
+    }
     const int codeField = CDS_Dat->fieldIndex(probe.codeColumn);
     const std::string reportCode = CDS_Dat->eof() ? std::string() : trimBlanks(CDS_Dat->text(codeField));
-    if (reportCode != DbCorpCode) throw ImportFailure(tags::kFullCorpCode);
+    if (reportCode != DbCorpCode) fail(tags::kFullCorpCode, detail, corpCodeDetail(kind, reportCode, DbCorpCode));
 
     if (kind == Kind::Dev) {
+      step = "读取表文件 TB_PROJECT.cds 的字段（版本检查）";
+      const std::string project = FileInFolder(work, "TB_PROJECT.cds");
       CDS_Dat.reset();
-      CDS_Dat = tablefile::TableFile::load(work + "TB_PROJECT.cds");
+      try {
+        CDS_Dat = tablefile::TableFile::load(project);
+      } catch (const std::exception& e) {
+        detail = tableFileDetail(project, "版本检查要读的表文件", e);
+        throw;
+      }
       int reportVersion = 1;
       for (const auto& f : CDS_Dat->fields())
         if (asciiUpper(f.name) == "REGION_CODE") {
           reportVersion = 2;
           break;
         }
-      if (DbSchemaVersion < reportVersion) throw ImportFailure(tags::kDatVersion);
+      if (DbSchemaVersion < reportVersion) fail(tags::kDatVersion, detail, versionDetail());
     }
 
     progress.setMax(50);
-    for (const PurgeCall& call : purgeCalls(kind, DbSchemaVersion))
-      if (!PurgeTables(components.IBQTest, kind, call.first, call.last, &lastError)) throw ImportFailure(tags::kDel);
+    step = "删除数据库中已有的数据";
+    for (const PurgeCall& call : purgeCalls(kind, DbSchemaVersion)) {
+      PurgeFailure failure;
+      if (!PurgeTables(components.IBQTest, kind, call.first, call.last, &failure)) {
+        lastError = failure.table + ": " + failure.message;
+        fail(tags::kDel, detail, purgeDetail(failure));
+      }
+    }
     progress.setPosition(3);
 
     const int entries = importedEntryCount(kind, DbSchemaVersion);
     for (int i = 1; i <= entries; ++i) {
       progress.copying(i, entries, tableName(kind, i));
+      step = "复制第 " + std::to_string(i) + " 项 " + std::string(tableName(kind, i));
       CopyReport report;
-      if (!CopyTable(components, work + tableFileName(kind, i), tableName(kind, i), keyField(kind, i), &report)) {
-        lastError = std::string(tableName(kind, i)) + ": " + report.failure->message;
-        throw ImportFailure(tags::kInsert);
+      const bool copied = CopyTable(components, FileInFolder(work, tableFileName(kind, i)), tableName(kind, i),
+                                    keyField(kind, i), &report);
+      if (!report.source.empty())
+        record.tables.push_back({std::string(tableName(kind, i)), report.rowsRead, report.rowsInserted});
+      if (!copied) {
+        lastError = std::string(tableName(kind, i)) + ": " + (report.failure ? report.failure->message : "");
+        fail(tags::kInsert, detail, copyDetail(i, tableName(kind, i), keyField(kind, i), report));
       }
       progress.setPosition(progress.position() + 1);
     }
 
+    step = "提交事务";
     transaction.commitRetaining();
     progress.setPosition(50);
     const std::string folder = work.substr(0, work.size() - 1);
     ClearFolder(folder);
     RemoveEmptyFolder(folder);
     dialogs.showMessage(kImportSucceeded, "信息", MessageIcon::Information);
+    finish(true, std::string(kImportSucceeded));
     return true;
   } catch (const std::exception& e) {
     if (lastError.empty()) lastError = e.what();
+    if (!dynamic_cast<const ImportFailure*>(&e) && detail.empty()) detail = {"出错的步骤: " + step, engineLine(e)};
+    bool restored = true;
     try {
       transaction.rollbackRetaining();
     } catch (const std::exception&) {
       // Never leave the run's work in a transaction that a later close would commit.
       try {
         transaction.rollback();
-      } catch (const std::exception&) {
+      } catch (const std::exception& rollbackError) {
+        restored = false;
+        detail.push_back("回滚失败，数据库可能未恢复到导入前的状态: " + shownText(rollbackError.what()));
       }
     }
+    if (restored) detail.push_back("已回滚：数据库中的数据已恢复到导入前的状态。");
     if (!work.empty()) ClearFolder(work.substr(0, work.size() - 1));
-    dialogs.showMessage(std::string(failurePrefix(e.what())) + std::string(kImportFailed), "信息",
-                        MessageIcon::Information);
+    const std::string message = std::string(failurePrefix(e.what())) + std::string(kImportFailed);
+    dialogs.showMessage(message, "信息", MessageIcon::Information, detail);
+    finish(false, message);
     return false;
   }
 }

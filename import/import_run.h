@@ -54,8 +54,13 @@ struct ImportRun {
   std::string appDir;                        // ends in the platform's separator
   std::function<void()> letMessagesThrough;  // while the archive is unpacked
 
-  // For tests and diagnostics: the reason behind the last failure (never shown to the user).
-  std::string lastError;
+  // Where the run log goes; empty: the user's state folder (defaultRunLogPath).
+  std::string logPath = {};
+
+  // For tests and diagnostics: the reason behind the last failure, in English.
+  std::string lastError = {};
+  // The lines of cause shown beside the last failure's message; empty after a success.
+  Detail detail = {};
 
   bool RunImport(Kind kind, const std::string& reportPath, const std::string& DbCorpCode, int DbSchemaVersion);
 };

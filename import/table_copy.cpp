@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "common/folders.h"
 #include "common/key_generator.h"
 #include "common/kinds.h"
 #include "common/native_path.h"
@@ -164,7 +165,7 @@ struct PendingRow {
 struct Progress {
   CopyReport& report;
   std::int64_t row = 0;
-  std::optional<std::int64_t> key;
+  std::optional<std::int64_t> key = {};
   void at(std::int64_t position, std::optional<std::int64_t> k = std::nullopt) {
     row = position;
     key = k;
@@ -375,12 +376,12 @@ void copyRows(CopyComponents& c, const std::string& filePath, std::string_view t
   const std::string folder = folderOf(filePath);
   std::string source = filePath;
   if (yearReport) {
-    source = folder + "TB_YR_INVEST.cds";
+    source = FileInFolder(folder, "TB_YR_INVEST.cds");
     if (!exists(source)) return;
   } else if (corpPhoto && !present) {
-    source = folder + std::string(halvoris::tableName(Kind::Dev, 1)) + ".cds";
+    source = FileInFolder(folder, std::string(halvoris::tableName(Kind::Dev, 1)) + ".cds");
   } else if (userPhoto && !present) {
-    source = folder + "TB_USER_INFO.cds";
+    source = FileInFolder(folder, "TB_USER_INFO.cds");
   }
   c.CDS_Dat.reset();
   report.source = source;

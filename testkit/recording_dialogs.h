@@ -17,6 +17,22 @@ struct Box {
   bool question = false;
   Detail detail{};
   friend bool operator==(const Box&, const Box&) = default;
+
+  // The box as the user first sees it, without what sits behind the details button.
+  Box withoutDetail() const { return {text, caption, icon, question, {}}; }
+  // The detail's lines as one text, for looking up words in it.
+  std::string detailText() const {
+    std::string t;
+    for (const std::string& line : detail) t += line + "\n";
+    return t;
+  }
+  // The first of `words` that the detail lacks, or "" when it holds them all.
+  std::string missingFromDetail(const std::vector<std::string>& words) const {
+    const std::string t = detailText();
+    for (const std::string& w : words)
+      if (t.find(w) == std::string::npos) return w;
+    return {};
+  }
 };
 
 class RecordingDialogs : public Dialogs {

@@ -4,6 +4,8 @@
 #include <mutex>
 #include <type_traits>
 
+#include "data/client/embedded_engine.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -46,6 +48,7 @@ std::vector<std::string> ClientLibrary::defaultCandidates() {
 }
 
 ClientLibrary::ClientLibrary(const std::vector<std::string>& candidates) {
+  prepareEmbeddedEngine();  // the engine reads its environment when it starts
   for (const auto& name : candidates) {
     handle_ = openLibrary(name);
     if (handle_) {

@@ -2,6 +2,8 @@
 
 #include <zip.h>
 
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -181,7 +183,7 @@ class Extractor {
     const fs::path target = entryPath(folder_, name);
     replaceOtherCase(name);
     std::ofstream out = createReplacing(target);
-    if (!out) fail(UnpackError::CannotWrite, name);
+    if (!out) fail(UnpackError::CannotWrite, name + ": " + std::generic_category().message(errno));
 
     // Read to the end: libzip checks the CRC only in the read that returns 0. Deflated data are
     // never compared with the stated length, so the bytes are counted.

@@ -22,6 +22,10 @@
 
 #include "common/kinds.h"
 #include "common/named_mutex.h"
+#include "common/process_locale.h"
+#include "data/client/login.h"
+#include "data/client/statement.h"
+#include "server_database.h"
 #include "testkit/demo_data.h"
 #include "testkit/demo_report.h"
 #include "testkit/firebird_fixture.h"
@@ -46,6 +50,17 @@ constexpr const char* kConfirm =
     "警告: 注意：导入上报数据必须在系统数据库为空时进行。\n数据库中有数据时会删除已有数据。是否导入？\n";
 constexpr const char* kImported = "信息: 数据导入成功！\n";
 
+// Standard error holds only detail lines, and they hold every one of `words`; "" when so, else
+// what is wrong.
+std::string detailProblem(const std::string& err, const std::vector<std::string>& words) {
+  std::istringstream lines(err);
+  for (std::string line; std::getline(lines, line);)
+    if (!line.starts_with("详细信息: ")) return "not a detail line: " + line;
+  for (const std::string& w : words)
+    if (err.find(w) == std::string::npos) return "no '" + w + "' in:\n" + err;
+  return {};
+}
+
 std::string captionOf(int kind) { return std::string(KindCaptions(*Kind::fromNumber(kind))); }
 std::string notThisKindsDatabase(int kind) {
   return "信息: 选择的数据库不是Halvoris(" + captionOf(kind) + "版)的数据库。\n";
@@ -63,6 +78,11 @@ std::string replaced(std::string s, const std::map<std::string, std::string>& va
     for (std::size_t at = s.find(name); at != std::string::npos; at = s.find(name, at + value.size()))
       s.replace(at, name.size(), value);
   return s;
+}
+
+std::vector<std::string> replaced_all(std::vector<std::string> v, const std::map<std::string, std::string>& vars) {
+  for (std::string& s : v) s = replaced(s, vars);
+  return v;
 }
 
 // A pseudo-terminal whose input is typed ahead; the program's terminal output is read back.
@@ -120,8 +140,10 @@ class Cli : public ::testing::Test {
   // Runs the program in the test's folder. Standard input is /dev/null, or the terminal (which
   // then also takes standard error); `env` adds to or replaces the controlled environment.
   Outcome cli(const std::vector<std::string>& args, const Env& env = {}, Terminal* terminal = nullptr) {
-    std::map<std::string, std::string> vars{
-        {"HALVORIS_REGISTRY", registry_.path()}, {"XDG_RUNTIME_DIR", runDir_}, {"PATH", "/usr/bin:/bin"}};
+    std::map<std::string, std::string> vars{{"HALVORIS_REGISTRY", registry_.path()},
+                                            {"XDG_RUNTIME_DIR", runDir_},
+                                            {"XDG_STATE_HOME", root_ + "/state"},
+                                            {"PATH", "/usr/bin:/bin"}};
     if (const char* lock = std::getenv("FIREBIRD_LOCK")) vars["FIREBIRD_LOCK"] = lock;
     for (const auto& [name, value] : env) vars[name] = value;
     std::vector<std::string> envText;
@@ -276,6 +298,7 @@ struct TestCase {
   std::string heldMutex;  // held by "another program" while the command runs
   std::string out;        // the whole standard output
   int exitCode;
+  std::vector<std::string> detail = {};  // words of the detail on standard error (none: it stays empty)
 };
 
 void PrintTo(const TestCase& c, std::ostream* os) { *os << c.name; }
@@ -303,7 +326,10 @@ TEST_P(CliTestCommand, PrintsTheCheckAndExits) {
   const Outcome o = cli(args, c.env);
   EXPECT_EQ(o.out, c.out);
   EXPECT_EQ(o.exitCode, c.exitCode);
-  EXPECT_EQ(o.err, "");
+  if (c.detail.empty())
+    EXPECT_EQ(o.err, "");
+  else
+    EXPECT_EQ(detailProblem(o.err, replaced_all(c.detail, vars)), "");
 }
 
 const std::string kNotFound =
@@ -332,9 +358,24 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  kConnected,
                  0},
-        TestCase{"NoDBLocPath", 1, {{"Tamsik", ""}}, {"--kind", "1"}, {}, "", "信息: 无法连接到数据库。\n", 1},
-        TestCase{
-            "MissingFile", 1, {}, {"--kind", "1", "--db", "{dir}/absent.fdb"}, {}, "", "信息: 无法连接到数据库。\n", 1},
+        TestCase{"NoDBLocPath",
+                 1,
+                 {{"Tamsik", ""}},
+                 {"--kind", "1"},
+                 {},
+                 "",
+                 "信息: 无法连接到数据库。\n",
+                 1,
+                 {"没有给出数据库路径"}},
+        TestCase{"MissingFile",
+                 1,
+                 {},
+                 {"--kind", "1", "--db", "{dir}/absent.fdb"},
+                 {},
+                 "",
+                 "信息: 无法连接到数据库。\n",
+                 1,
+                 {"数据库路径: {dir}/absent.fdb", "数据库文件不存在", "SQLCODE -902, 错误码 335544344"}},
         TestCase{"DBLocPathNotAString",
                  1,
                  {{"Tamsik", "\"DBLocPath\"=dword:00000001"}},
@@ -343,7 +384,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  "Halvoris企业版导库程序: Invalid data type for 'DBLocPath'\n",
                  1},
-        TestCase{"WrongKind", 2, {}, {"--kind", "1", "--db", "{db}"}, {}, "", notThisKindsDatabase(1), 1},
+        TestCase{"WrongKind",
+                 2,
+                 {},
+                 {"--kind", "1", "--db", "{db}"},
+                 {},
+                 "",
+                 notThisKindsDatabase(1),
+                 1,
+                 {"数据库路径: {db}", "tb_sys_info", "Table unknown"}},
         TestCase{"InstalledEdition", 3, {{"Varneth", "DBLocPath={db}"}}, {}, {}, "", kConnected, 0},
         // Kind 2 is the first installed edition, so kind 4's database is refused in kind 2's words.
         TestCase{"FirstInstalledEditionWins",
@@ -353,7 +402,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  "",
                  notThisKindsDatabase(2),
-                 1},
+                 1,
+                 {"企业代码“440300B", "物业企业的字母 W"}},
         TestCase{"NoEditionNoKind", 1, {}, {"--db", "{db}"}, {}, "", "信息: 请选择您的企业类型\n", 1},
         TestCase{"NoClientLibrary",
                  1,
@@ -421,7 +471,8 @@ struct ImportCase {
   std::string heldMutex;
   std::string out;
   int exitCode;
-  bool unpacked;  // the run got as far as the work folder (it is kept after a failure)
+  bool unpacked;                         // the run got as far as the work folder (it is kept after a failure)
+  std::vector<std::string> detail = {};  // words of the detail on standard error (none: it stays empty)
 };
 
 void PrintTo(const ImportCase& c, std::ostream* os) { *os << c.name; }
@@ -444,7 +495,10 @@ TEST_P(CliImportCommand, WalksTheImportRoad) {
   const Outcome o = cli(args);
   EXPECT_EQ(o.out, c.out);
   EXPECT_EQ(o.exitCode, c.exitCode);
-  EXPECT_EQ(o.err, "");
+  if (c.detail.empty())
+    EXPECT_EQ(o.err, "");
+  else
+    EXPECT_EQ(detailProblem(o.err, replaced_all(c.detail, {{"{db}", db->path()}, {"{report}", reportPath}})), "");
   if (c.exitCode == 0)
     EXPECT_EQ(rowCount(*db, changed.table), 1u) << changed.table;
   else
@@ -472,8 +526,15 @@ INSTANTIATE_TEST_SUITE_P(
                                  std::string(kConfirm) + "n\n",
                                  1,
                                  false},
-                      ImportCase{"WrongLetter", kImportArgs, "W-report.dat", Report::Changed, "", kWrongReport, 1,
-                                 false},
+                      ImportCase{"WrongLetter",
+                                 kImportArgs,
+                                 "W-report.dat",
+                                 Report::Changed,
+                                 "",
+                                 kWrongReport,
+                                 1,
+                                 false,
+                                 {"数据文件: {report}", "以字母 K 或 A 开头"}},
                       ImportCase{"OtherKindsDatabase",
                                  {"--kind", "2", "--db", "{db}", "--report", "{report}", "--yes"},
                                  "W-report.dat",
@@ -481,7 +542,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  "",
                                  notThisKindsDatabase(2),
                                  1,
-                                 false},
+                                 false,
+                                 {"数据库路径: {db}", "TBSYSINFO"}},
                       ImportCase{"MissingDatabase",
                                  {"--kind", "1", "--db", "/nonexistent/corp.fdb", "--report", "{report}", "--yes"},
                                  "K-report.dat",
@@ -489,15 +551,32 @@ INSTANTIATE_TEST_SUITE_P(
                                  "",
                                  "信息: 无法连接到数据库，不能导入数据。\n",
                                  1,
-                                 false},
+                                 false,
+                                 {"数据库路径: /nonexistent/corp.fdb", "数据库文件不存在"}},
                       ImportCase{"ProgramRunning", kImportArgs, "K-report.dat", Report::Changed, "MORV_Ovindale",
                                  "系统重复运行: Halvoris企业版导库程序已经运行！\n", 1, false},
                       ImportCase{"EditionRunning", kImportArgs, "K-report.dat", Report::Changed, "MORV_Lorvane",
                                  "系统重复运行: Halvoris(开发企业版)已在运行，请退出后再尝试导入数据。\n", 1, false},
                       ImportCase{"OtherEditionRunning", kImportArgs, "K-report.dat", Report::Changed, "MORV_Solberk",
                                  std::string(kConfirm) + "y\n" + kImported, 0, true},
-                      ImportCase{"DamagedReport", kImportArgs, "K-report.dat", Report::Damaged, "", kDamaged, 1, true},
-                      ImportCase{"MissingReport", kImportArgs, "K-report.dat", Report::Missing, "", kDamaged, 1, true}),
+                      ImportCase{"DamagedReport",
+                                 kImportArgs,
+                                 "K-report.dat",
+                                 Report::Damaged,
+                                 "",
+                                 kDamaged,
+                                 1,
+                                 true,
+                                 {"数据文件: {report}", "条目: TB_CORP_BASIC_INFO.cds", "CRC", "已回滚"}},
+                      ImportCase{"MissingReport",
+                                 kImportArgs,
+                                 "K-report.dat",
+                                 Report::Missing,
+                                 "",
+                                 kDamaged,
+                                 1,
+                                 true,
+                                 {"数据文件: {report}", "打不开数据文件", "已回滚"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
@@ -543,6 +622,160 @@ INSTANTIATE_TEST_SUITE_P(Cases, CliOnTerminal,
                          ::testing::Values(TerminalCase{"Yes", "y\n", 1, true}, TerminalCase{"No", "n\n", 1, false},
                                            TerminalCase{"AskedAgainUntilAnswered", "maybe\n\nY\n", 3, true},
                                            TerminalCase{"EndOfInputIsNo", "\x04", 1, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// Users' folders: Chinese folder and file names, blanks, the 500-byte limit, and a program folder
+// of Chinese characters, under every locale the program may start in. The names reach the
+// engine and the file system as UTF-8 whatever the locale says.
+
+struct LocaleCase {
+  const char* name;
+  Env env;
+};
+
+struct PathCase {
+  const char* name;
+  std::string db;      // under the test's folder
+  std::string report;  // under the test's folder
+  bool fits;           // within the 500 bytes that the path may take in code page 936
+};
+
+void PrintTo(const LocaleCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
+
+// Chinese characters (3 bytes in UTF-8, 2 in code page 936) and ASCII filling up to a path of
+// `cp936Bytes` from `root`, in folders that each stay under the file system's 255-byte limit.
+std::string pathOfLength(const std::string& root, std::size_t cp936Bytes) {
+  std::string path = root;
+  std::size_t length = root.size();
+  while (length + 1 + 2 * 60 + 10 < cp936Bytes) {
+    path += "/";
+    for (int i = 0; i < 60; ++i) path += "数";
+    length += 1 + 2 * 60;
+  }
+  path += "/";
+  ++length;
+  const std::string file = "K.fdb";
+  path += std::string(cp936Bytes - length - file.size(), 'x') + file;
+  return path;
+}
+
+std::string printablePathCase(const ::testing::TestParamInfo<std::tuple<LocaleCase, PathCase>>& info) {
+  return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+}
+
+class CliPaths : public Cli, public ::testing::WithParamInterface<std::tuple<LocaleCase, PathCase>> {};
+
+TEST_P(CliPaths, TestAndImportFindTheDatabaseAndTheReport) {
+  const auto& [locale, c] = GetParam();
+  // The program itself in a Chinese folder with a blank: its work folder is made there.
+  const std::string programFolder = root_ + "/程序 文件";
+  fs::create_directories(programFolder);
+  const std::string exe = programFolder + "/halvoris-cli";
+  fs::create_hard_link(exe_, exe);
+  exe_ = exe;
+
+  auto db = demoDatabase(1);
+  const ChangedReport changed = changedDemoReport(1);
+  std::string dbPath = c.db.empty() ? pathOfLength(root_, c.fits ? 500 : 501) : root_ + "/" + c.db;
+  fs::create_directories(fs::path(dbPath).parent_path());
+  fs::rename(db->path(), dbPath);
+  const std::string reportPath = root_ + "/" + c.report;
+  fs::create_directories(fs::path(reportPath).parent_path());
+  testkit::writeBytes(reportPath, changed.bytes);
+
+  const Outcome test = cli({"test", "--kind", "1", "--db", dbPath}, locale.env);
+  const Outcome import = cli({"import", "--kind", "1", "--db", dbPath, "--report", reportPath, "--yes"}, locale.env);
+  fs::rename(dbPath, db->path());
+  if (!c.fits) {
+    EXPECT_EQ(test.out, "信息: 本地数据库路径长度不能超500个字符！\n");
+    EXPECT_EQ(detailProblem(test.err, {"501 字节"}), "");
+    EXPECT_EQ(import.out, "信息: 本地数据库路径长度不能超500个字符！\n");
+    EXPECT_GT(rowCount(*db, changed.table), 1u);
+    return;
+  }
+  EXPECT_EQ(test.out, kConnected) << test.err;
+  EXPECT_EQ(test.exitCode, 0);
+  EXPECT_EQ(import.out, std::string(kConfirm) + "y\n" + kImported) << import.err;
+  EXPECT_EQ(import.exitCode, 0);
+  EXPECT_EQ(rowCount(*db, changed.table), 1u);
+  EXPECT_FALSE(fs::exists(programFolder + "/OvindaleTemp"));  // made there, and removed after the import
+  // The run log names both paths as they are, in UTF-8.
+  const std::string log = readFile(root_ + "/state/halvoris/import.log");
+  EXPECT_NE(log.find("数据库: " + dbPath + "\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("数据文件: " + reportPath + "（"), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, CliPaths,
+    ::testing::Combine(
+        ::testing::Values(LocaleCase{"Unset", {}}, LocaleCase{"C", {{"LC_ALL", "C"}}},
+                          LocaleCase{"POSIX", {{"LANG", "POSIX"}}}, LocaleCase{"CUtf8", {{"LC_ALL", "C.UTF-8"}}},
+                          LocaleCase{"ZhCnUtf8", {{"LANG", "zh_CN.UTF-8"}}}),
+        ::testing::Values(PathCase{"Chinese", "桌面/数据/企业.fdb", "桌面/上报/K企业报表.dat", true},
+                          PathCase{"Blanks", "my data/corp db.fdb", "report files/K report 2023.dat", true},
+                          PathCase{"Exactly500Bytes", "", "上报/K.dat", true},
+                          PathCase{"Over500Bytes", "", "上报/K.dat", false})),
+    printablePathCase);
+
+// A damaged report in a Chinese folder: the detail names it and its entry, under every locale.
+class CliDamagedReportPath : public Cli, public ::testing::WithParamInterface<LocaleCase> {};
+
+TEST_P(CliDamagedReportPath, NamesTheReportAndItsEntry) {
+  auto db = demoDatabase(1);
+  const std::string reportPath = root_ + "/桌面/上报 文件/K企业报表.dat";
+  fs::create_directories(fs::path(reportPath).parent_path());
+  testkit::writeBytes(reportPath, testkit::withBadCrc(changedDemoReport(1).bytes, 0));
+  const Outcome o = cli({"import", "--kind", "1", "--db", db->path(), "--report", reportPath, "--yes"}, GetParam().env);
+  EXPECT_EQ(o.out, kDamaged);
+  EXPECT_EQ(detailProblem(o.err, {"数据文件: " + reportPath, "条目: TB_CORP_BASIC_INFO.cds", "CRC"}), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, CliDamagedReportPath,
+                         ::testing::Values(LocaleCase{"Unset", {}}, LocaleCase{"C", {{"LC_ALL", "C"}}},
+                                           LocaleCase{"ZhCnUtf8", {{"LANG", "zh_CN.UTF-8"}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Through the server on 127.0.0.1 ("localhost:path"): the client hands the name on as UTF-8 and
+// the server opens it. Only in the server group, which starts the server.
+class CliServerPaths : public Cli, public ::testing::WithParamInterface<LocaleCase> {};
+
+TEST_P(CliServerPaths, TestAndImportReachADatabaseInAChineseFolder) {
+  if (!fs::exists("/usr/sbin/firebird")) GTEST_SKIP() << "no Firebird server installed";
+  const std::string folder = root_ + "/企业 数据";
+  fs::create_directories(folder);
+  for (const std::string& f : {root_, folder}) fs::permissions(f, fs::perms::all);  // the server runs as firebird
+  const std::string path = folder + "/物业.fdb";
+  const db::DbLogin login = db::dbLoginFromEnvironment();
+  {
+    setUpProcessLocale();  // as the programs do, for this process's own attach
+    db::createServerDatabase(path, login);
+    db::Database d;
+    d.open("localhost:" + path, login);
+    for (const std::string& s : testkit::demoDatabaseStatements(Kind::Prop)) {
+      db::Statement ddl(d);
+      ddl.prepare(s);
+      ddl.execute();
+      d.transaction().commitRetaining();
+    }
+  }
+  const std::string report = root_ + "/上报/W企业.dat";
+  fs::create_directories(root_ + "/上报");
+  testkit::writeBytes(report, testkit::buildReportFile(testkit::demoReportContent(Kind::Prop)));
+  const std::string db = "localhost:" + path;
+  const Outcome test = cli({"test", "--kind", "2", "--db", db}, GetParam().env);
+  EXPECT_EQ(test.out, kConnected) << test.err;
+  const Outcome import = cli({"import", "--kind", "2", "--db", db, "--report", report, "--yes"}, GetParam().env);
+  EXPECT_EQ(import.out, std::string(kConfirm) + "y\n" + kImported) << import.err;
+  EXPECT_EQ(import.exitCode, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, CliServerPaths,
+                         ::testing::Values(LocaleCase{"Unset", {}}, LocaleCase{"C", {{"LC_ALL", "C"}}},
+                                           LocaleCase{"POSIX", {{"LANG", "POSIX"}}},
+                                           LocaleCase{"CUtf8", {{"LC_ALL", "C.UTF-8"}}},
+                                           LocaleCase{"ZhCnUtf8", {{"LANG", "zh_CN.UTF-8"}}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------

@@ -1,6 +1,9 @@
 // The test and import buttons' handlers on real embedded databases of each kind's schema.
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "app/import_road.h"
 #include "common/named_mutex.h"
@@ -82,7 +85,11 @@ TEST_P(ReportName, FitsTheKindOrIsRefusedBeforeTheLock) {
     EXPECT_EQ(dialogs.boxes, std::vector<Box>{kConfirm});
     EXPECT_TRUE(lockedAtQuestion);
   } else {
-    EXPECT_EQ(dialogs.boxes, (std::vector<Box>{{messages::wrongReport(kind), "信息", MessageIcon::Warning, false}}));
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].withoutDetail(),
+              (Box{messages::wrongReport(kind), "信息", MessageIcon::Warning, false}));
+    EXPECT_EQ(dialogs.boxes[0].missingFromDetail({"以字母 " + std::string(KindLetters(kind))}), "")
+        << dialogs.boxes[0].detailText();
     EXPECT_EQ(window.focus, FileEdit::FnE_Dat);
   }
   EXPECT_EQ(rowCount(1), rows);
@@ -156,7 +163,16 @@ TEST_F(OnDatabase, AFailedImportReturnsToIdle) {
   click(FormControl::btnOK);
   ASSERT_EQ(dialogs.boxes.size(), 2u);
   EXPECT_EQ(dialogs.boxes[1].text, "数据文件已经损坏，数据导入失败！");
+  // Behind the details button: the report and why it could not be used.
+  EXPECT_EQ(dialogs.boxes[1].missingFromDetail({"数据文件: " + inFolder("K-missing.dat"), "打不开数据文件", "已回滚"}),
+            "")
+      << dialogs.boxes[1].detailText();
   expectIdle();
+  // The window's import is in the run log too.
+  std::ifstream log(std::string(std::getenv("XDG_STATE_HOME")) + "/halvoris/import.log");
+  std::stringstream text;
+  text << log.rdbuf();
+  EXPECT_NE(text.str().find("数据文件: " + inFolder("K-missing.dat")), std::string::npos) << text.str();
 }
 
 TEST_F(OnDatabase, RunningEditionIsNamedAndNothingIsTried) {
@@ -183,6 +199,7 @@ struct ConnectionCase {
   int chosenKind;     // the kind the window has selected
   const char* path;   // "" for the database; "missing" for a file that does not exist; "long" for 501 bytes
   const char* shown;  // the one box of the import button
+  std::vector<std::string> detail;  // words its detail holds
 };
 void PrintTo(const ConnectionCase& c, std::ostream* os) { *os << c.name; }
 
@@ -198,7 +215,9 @@ TEST_P(RefusedConnection, StopsTheImportBeforeTheLock) {
   setReport(inFolder("KWPBC.dat"));
   window.focus.reset();
   click(FormControl::btnOK);
-  EXPECT_EQ(dialogs.boxes, (std::vector<Box>{{c.shown, "信息", MessageIcon::Warning, false}}));
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].withoutDetail(), (Box{c.shown, "信息", MessageIcon::Warning, false}));
+  EXPECT_EQ(dialogs.boxes[0].missingFromDetail(c.detail), "") << dialogs.boxes[0].detailText();
   EXPECT_FALSE(f->DbChecked());
   if (p == "long") {
     EXPECT_EQ(window.focus, FileEdit::DBFilename);
@@ -208,9 +227,10 @@ TEST_P(RefusedConnection, StopsTheImportBeforeTheLock) {
 
 INSTANTIATE_TEST_SUITE_P(
     Databases, RefusedConnection,
-    ::testing::Values(ConnectionCase{"Missing", 1, 1, "missing", "无法连接到数据库，不能导入数据。"},
-                      ConnectionCase{"OtherKind", 1, 2, "", "选择的数据库不是Halvoris(物业企业版)的数据库。"},
-                      ConnectionCase{"PathTooLong", 1, 1, "long", "本地数据库路径长度不能超500个字符！"}),
+    ::testing::Values(
+        ConnectionCase{"Missing", 1, 1, "missing", "无法连接到数据库，不能导入数据。", {"数据库文件不存在"}},
+        ConnectionCase{"OtherKind", 1, 2, "", "选择的数据库不是Halvoris(物业企业版)的数据库。", {"TBSYSINFO"}},
+        ConnectionCase{"PathTooLong", 1, 1, "long", "本地数据库路径长度不能超500个字符！", {"501 字节"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OnDatabase, TestButtonReportsTheConnection) {
@@ -221,7 +241,9 @@ TEST_F(OnDatabase, TestButtonReportsTheConnection) {
   EXPECT_EQ(f->DbCorpCode(), testkit::demoCorpCode(Kind::Appr));
   window.textOf(FileEdit::DBFilename) = inFolder("missing.gdb");
   click(FormControl::btnTestConnect);
-  EXPECT_EQ(dialogs.boxes.back(), (Box{"无法连接到数据库。", "信息", MessageIcon::Warning, false}));
+  EXPECT_EQ(dialogs.boxes.back().withoutDetail(), (Box{"无法连接到数据库。", "信息", MessageIcon::Warning, false}));
+  EXPECT_EQ(dialogs.boxes.back().missingFromDetail({"数据库路径: " + inFolder("missing.gdb"), "数据库文件不存在"}), "")
+      << dialogs.boxes.back().detailText();
   EXPECT_FALSE(f->DbChecked());
   expectIdle();
 }

@@ -17,6 +17,8 @@ int main(int argc, char** argv) {
   // the mutexes are the session's, and the tests take turns).
   const std::filesystem::path runtime = halvoris::testkit::makeTempFolder("halvoris-rt-");
   halvoris::testkit::setEnv("XDG_RUNTIME_DIR", runtime.string());
+  // Imports write their run log there too, never into the user's own.
+  halvoris::testkit::setEnv("XDG_STATE_HOME", runtime.string());
 #ifndef _WIN32
   halvoris::testkit::usePrivateFirebirdLock();
 #endif

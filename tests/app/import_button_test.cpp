@@ -2,7 +2,10 @@
 // after a refusal, the progress bar, the close held back during an import.
 
 #include <QTimer>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "app/import_road.h"
 #include "testkit/demo_report.h"
@@ -82,7 +85,11 @@ TEST_P(ReportName, FitsTheKindOrIsRefusedBeforeTheLock) {
     EXPECT_EQ(dialogs.boxes, std::vector<Box>{kConfirm});
     EXPECT_TRUE(lockedAtQuestion);
   } else {
-    EXPECT_EQ(dialogs.boxes, (std::vector<Box>{{messages::wrongReport(kind), "信息", MessageIcon::Warning, false}}));
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].withoutDetail(),
+              (Box{messages::wrongReport(kind), "信息", MessageIcon::Warning, false}));
+    EXPECT_EQ(dialogs.boxes[0].missingFromDetail({"以字母 " + std::string(KindLetters(kind))}), "")
+        << dialogs.boxes[0].detailText();
     EXPECT_EQ(QApplication::focusWidget(), w->FnE_Dat);
   }
   EXPECT_EQ(rowCount(1), rows);
@@ -125,12 +132,32 @@ TEST_P(Import, YesReplacesTheRowsAndReportsSuccess) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, Import, ::testing::Values(ImportCase{1, "K-report.dat"}));
 
+// The window, too, hands folders named in Chinese with blanks on to the engine as they are.
+TEST_F(OnDatabase, ChineseFoldersWithBlanksImport) {
+  const std::string moved = inFolder("桌面 数据/企业 库.fdb");
+  openOn(Kind::Dev, moved);
+  db.execute("delete from " + std::string(tableName(Kind::Dev, 2)));
+  std::filesystem::create_directories(std::filesystem::path(moved).parent_path());
+  std::filesystem::rename(db.path(), moved);
+  const std::string report = inFolder("上报 文件/K企业报表.dat");
+  std::filesystem::create_directories(std::filesystem::path(report).parent_path());
+  testkit::writeBytes(report, testkit::buildReportFile(testkit::demoReportContent(Kind::Dev)));
+  w->FnE_Dat->setText(QString::fromStdString(report));
+  dialogs.answers = {true};
+  QTest::mouseClick(w->btnOK, Qt::LeftButton);
+  EXPECT_EQ(dialogs.boxes, (std::vector<Box>{kConfirm, {"数据导入成功！", "信息", MessageIcon::Information, false}}));
+  dm->CloseDatabase();
+  std::filesystem::rename(moved, db.path());
+  EXPECT_GT(rowCount(2), 0);
+}
+
 struct ConnectionCase {
   const char* name;
-  int dbKind;         // the kind of the database on disk
-  int chosenKind;     // the kind the window has selected
-  const char* path;   // "" for the database; "long" for 501 bytes
-  const char* shown;  // the one box of the import button
+  int dbKind;                       // the kind of the database on disk
+  int chosenKind;                   // the kind the window has selected
+  const char* path;                 // "" for the database; "long" for 501 bytes
+  const char* shown;                // the one box of the import button
+  std::vector<std::string> detail;  // words its detail holds
 };
 void PrintTo(const ConnectionCase& c, std::ostream* os) { *os << c.name; }
 
@@ -146,7 +173,9 @@ TEST_P(RefusedConnection, StopsTheImportBeforeTheLock) {
   if (c.chosenKind != c.dbKind) w->DBFilename->setText(QString::fromStdString(db.path()));
   w->FnE_Dat->setText(QString::fromStdString(inFolder("KWPBC.dat")));
   QTest::mouseClick(w->btnOK, Qt::LeftButton);
-  EXPECT_EQ(dialogs.boxes, (std::vector<Box>{{c.shown, "信息", MessageIcon::Warning, false}}));
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].withoutDetail(), (Box{c.shown, "信息", MessageIcon::Warning, false}));
+  EXPECT_EQ(dialogs.boxes[0].missingFromDetail(c.detail), "") << dialogs.boxes[0].detailText();
   EXPECT_FALSE(w->handlers().DbChecked());
   if (p == "long") {
     EXPECT_EQ(QApplication::focusWidget(), w->DBFilename);
@@ -156,8 +185,9 @@ TEST_P(RefusedConnection, StopsTheImportBeforeTheLock) {
 
 INSTANTIATE_TEST_SUITE_P(
     Databases, RefusedConnection,
-    ::testing::Values(ConnectionCase{"OtherKind", 1, 2, "", "选择的数据库不是Halvoris(物业企业版)的数据库。"},
-                      ConnectionCase{"PathTooLong", 1, 1, "long", "本地数据库路径长度不能超500个字符！"}),
+    ::testing::Values(
+        ConnectionCase{"OtherKind", 1, 2, "", "选择的数据库不是Halvoris(物业企业版)的数据库。", {"TBSYSINFO"}},
+        ConnectionCase{"PathTooLong", 1, 1, "long", "本地数据库路径长度不能超500个字符！", {"501 字节"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OnDatabase, TestButtonReportsTheConnection) {
@@ -168,7 +198,9 @@ TEST_F(OnDatabase, TestButtonReportsTheConnection) {
   EXPECT_EQ(w->handlers().DbCorpCode(), testkit::demoCorpCode(Kind::Appr));
   w->DBFilename->setText(QString::fromStdString(inFolder("missing.gdb")));
   QTest::mouseClick(w->btnTestConnect, Qt::LeftButton);
-  EXPECT_EQ(dialogs.boxes.back(), (Box{"无法连接到数据库。", "信息", MessageIcon::Warning, false}));
+  EXPECT_EQ(dialogs.boxes.back().withoutDetail(), (Box{"无法连接到数据库。", "信息", MessageIcon::Warning, false}));
+  EXPECT_EQ(dialogs.boxes.back().missingFromDetail({"数据库路径: " + inFolder("missing.gdb"), "数据库文件不存在"}), "")
+      << dialogs.boxes.back().detailText();
   EXPECT_FALSE(w->handlers().DbChecked());
   expectIdle();
 }

@@ -10,6 +10,8 @@
 #include <QThread>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "app/app_texts.h"
 #include "common/named_mutex.h"
@@ -118,6 +120,54 @@ TEST_F(Programs, WindowAndCommandLineExcludeEachOther) {
   EXPECT_EQ(late->exitCode(), 0);
   EXPECT_NE(late->readAllStandardError().toStdString().find(kAlreadyRunning), std::string::npos);
 }
+
+// --help and --version answer at once: while another copy holds the guard, with no screen to
+// open, and without a database or a client library.
+struct AnswerCase {
+  const char* label;
+  const char* program;
+  const char* arg;
+  std::vector<std::string> shown;  // each must appear on standard output
+};
+
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.label; }
+
+class ProgramsAnswer : public Programs, public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(ProgramsAnswer, WithoutGuardScreenOrDatabase) {
+  const AnswerCase& c = GetParam();
+  NamedMutex held(kProgramMutexName);
+  ASSERT_FALSE(held.alreadyExisted());
+  env.insert("QT_QPA_PLATFORM", "xcb");  // with no DISPLAY: the GUI layer would abort
+  env.remove("DISPLAY");
+  env.remove("WAYLAND_DISPLAY");
+  env.insert("HALVORIS_FBCLIENT", home.filePath("nonexistent/libfbclient.so"));
+  QProcess* p = start(c.program, {QString::fromUtf8(c.arg)});
+  ASSERT_TRUE(p->waitForFinished(15000));
+  EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(p->exitCode(), 0);
+  const std::string out = p->readAllStandardOutput().toStdString();
+  for (const std::string& piece : c.shown) EXPECT_NE(out.find(piece), std::string::npos) << piece << "\n" << out;
+  EXPECT_EQ(p->readAllStandardError().toStdString(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProgramsAnswer,
+    ::testing::Values(
+        AnswerCase{"cli_version", HALVORIS_CLI_PROGRAM, "--version", {"halvoris-cli " HALVORIS_VERSION "\n"}},
+        AnswerCase{"window_version", HALVORIS_WINDOW_PROGRAM, "--version", {"halvoris " HALVORIS_VERSION "\n"}},
+        AnswerCase{
+            "cli_help",
+            HALVORIS_CLI_PROGRAM,
+            "--help",
+            {"用法 / usage:", "halvoris-cli test   --kind K [--db PATH]",
+             "halvoris-cli import --kind K [--db PATH] --report FILE [--yes]", "halvoris-cli dump   FILE", "企业类型",
+             "the enterprise kind", "--report FILE", "--yes", "--version",
+             "退出码 / exit codes: 0 成功 / success, 1 拒绝或失败 / refused or failed, 2 用法错误 / usage error"}},
+        AnswerCase{"cli_short_help", HALVORIS_CLI_PROGRAM, "-h", {"用法 / usage:", "--kind K"}},
+        AnswerCase{
+            "window_help", HALVORIS_WINDOW_PROGRAM, "--help", {"halvoris [--help | --version]", "halvoris-cli"}}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(Programs, StartUpWithoutTheClientLibraryEndsWithOne) {
   env.insert("HALVORIS_FBCLIENT", home.filePath("nonexistent/libfbclient.so"));

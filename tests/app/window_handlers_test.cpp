@@ -1,7 +1,10 @@
 // The Qt window's wiring to the form's handlers, and what the Qt layer adds: the input methods,
 // the application object's last stop for errors and the message boxes.
 
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QSpinBox>
@@ -65,6 +68,58 @@ TEST_F(WindowTest, ButtonsReachTheirHandlers) {
   EXPECT_TRUE(w->btnCancel->isEnabled());
   w->handlers().SetInputEnabled(true);
   expectIdle();
+}
+
+// Enter on the focused button presses it, as on Windows; elsewhere it does nothing.
+TEST_F(WindowTest, EnterPressesTheFocusedButton) {
+  open();
+  showWindow();
+  const testkit::Box chooseKind{"请选择您的企业类型", "信息", MessageIcon::Warning, false};
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+    dialogs.boxes.clear();
+    w->btnTestConnect->setFocus();
+    QTest::keyClick(w->btnTestConnect, key);
+    EXPECT_EQ(dialogs.boxes, std::vector<testkit::Box>{chooseKind}) << key;
+  }
+  dialogs.boxes.clear();
+  w->DBFilename->setFocus();
+  QTest::keyClick(w->DBFilename, Qt::Key_Return);
+  w->handlers().SetInputEnabled(false);
+  QTest::keyClick(w->btnOK, Qt::Key_Return);
+  w->handlers().SetInputEnabled(true);
+  EXPECT_TRUE(dialogs.boxes.empty());
+  // Esc stays the exit button's.
+  w->btnOK->setFocus();
+  QTest::keyClick(w->btnOK, Qt::Key_Return);
+  EXPECT_EQ(dialogs.boxes, std::vector<testkit::Box>{chooseKind});
+}
+
+// The tool speaks Chinese: Qt's own texts too, whatever the system's locale.
+TEST(ChineseDesktop, QtsOwnTextsAreChinese) {
+  ASSERT_TRUE(useChineseQtTexts()) << "qt6-translations-l10n is not installed";
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("查找范围："));
+  const auto box = messageBox("插入数据出错，数据导入失败！", "信息", MessageIcon::Information, {"表: TB_A"});
+  box->show();  // the details button is made when the box is laid out
+  std::string texts;
+  for (const QAbstractButton* b : box->findChildren<QAbstractButton*>()) texts += utf8(b->text()) + "|";
+  EXPECT_NE(texts.find(utf8(QCoreApplication::translate("QMessageBox", "Show Details..."))), std::string::npos)
+      << texts;
+  EXPECT_EQ(texts.find("Show Details"), std::string::npos) << texts;
+  box->hide();
+}
+
+// At a scale factor above 1 the text grows with the window: no bitmap face stands in for 宋体.
+TEST(ChineseDesktop, AboveScaleOneTheFontIsAnOutlineFace) {
+  const QString family = QStringLiteral("宋体");
+  for (const qreal ratio : {1.0, 2.0}) {
+    QFont::removeSubstitutions(family);
+    QFont::insertSubstitutions(family, designedFontSubstitutes(ratio));
+    const QFontInfo resolved(designedFont());
+    EXPECT_EQ(QFontDatabase::isSmoothlyScalable(resolved.family(), resolved.styleName()), ratio > 1.0)
+        << ratio << " " << utf8(resolved.family());
+  }
+  useDesignedLook();
 }
 
 // An object whose events fail, for the application object's last stop.

@@ -27,6 +27,8 @@ int main(int argc, char** argv) {
   std::string runtime = (fs::temp_directory_path() / "halvoris-rt-XXXXXX").string();
   if (!::mkdtemp(runtime.data())) return 3;
   ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  // Imports write their run log there too, never into the user's own.
+  ::setenv("XDG_STATE_HOME", runtime.c_str(), 1);
   halvoris::testkit::usePrivateFirebirdLock();
 
   int code = 0;

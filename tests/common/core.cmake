@@ -5,6 +5,8 @@ add_executable(common_tests
   ${CMAKE_CURRENT_LIST_DIR}/named_mutex_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text_value_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/user_folders_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sha256_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/process_locale_test.cpp
 )
 target_link_libraries(common_tests PRIVATE halvoris_common halvoris_testkit_platform GTest::gtest_main)
 add_executable(mutex_holder ${CMAKE_CURRENT_LIST_DIR}/mutex_holder.cpp)

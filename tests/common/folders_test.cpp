@@ -135,5 +135,33 @@ TEST_F(ClearFolderTest, RemoveEmptyFolderRemovesOnlyEmptyFolders) {
   EXPECT_EQ(listing(work_), (std::set<std::string>{"file.cds", "full/", "full/TB_A.cds"}));
 }
 
+// A report's names are found without regard to case, as on Windows.
+TEST_F(ClearFolderTest, FileInFolderMatchesTheNameInAnyCase) {
+  touch(work_ / "WYCORPBASICINFO.CDS");
+  touch(work_ / "wybadrecord.cds");
+  touch(work_ / "TB_YR_INVEST.cds");
+  touch(work_ / "tb_project.cds");
+  touch(work_ / "数据.cds");
+  fs::create_directories(work_ / "TB_USER_INFO.cds");  // a folder is no table file
+  const std::string folder = work_.string() + "/";
+  struct Case {
+    const char* name;
+    const char* found;
+  };
+  const Case cases[] = {
+      {"WYCorpBasicInfo.cds", "WYCORPBASICINFO.CDS"},
+      {"WYBadRecord.cds", "wybadrecord.cds"},
+      {"TB_PROJECT.cds", "tb_project.cds"},
+      {"TB_YR_INVEST.cds", "TB_YR_INVEST.cds"},
+      {"数据.CDS", "数据.cds"},
+      {"TB_USER_INFO.cds", "TB_USER_INFO.cds"},  // missing stays missing
+      {"absent.cds", "absent.cds"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FileInFolder(folder, c.name), folder + c.found);
+  }
+}
+
 }  // namespace
 }  // namespace halvoris::testing

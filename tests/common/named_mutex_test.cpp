@@ -1,10 +1,18 @@
 #include "common/named_mutex.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -68,6 +76,91 @@ TEST_F(NamedMutexTest, ClosingFreesTheNameWithinTheProcessToo) {
   first->close();
   EXPECT_FALSE(NamedMutex("Brennick").alreadyExisted());
 }
+
+#ifndef _WIN32
+// The lock files' folder when no session gives one: a name in the shared /tmp that anyone could
+// have made first is used only when it is this user's alone (off Windows, where lock files stand
+// for the mutexes).
+namespace fs = std::filesystem;
+
+struct FolderCase {
+  const char* label;
+  std::function<void(fs::path& candidate, const fs::path& root)> arrange;  // may point it elsewhere
+  bool candidateUsed;
+  bool fallbackBroken = false;  // the fallback is a link too
+};
+
+void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.label; }
+
+class PrivateFolder : public NamedMutexTest, public ::testing::WithParamInterface<FolderCase> {};
+
+// Another user's folder: as root one can be made; otherwise the root folder is one.
+void makeForeign(fs::path& candidate, const fs::path&) {
+  if (::geteuid() == 0) {
+    fs::create_directory(candidate);
+    ASSERT_EQ(::chown(candidate.c_str(), 65534, 65534), 0);
+    fs::permissions(candidate, fs::perms::owner_all);
+  } else {
+    candidate = "/";
+  }
+}
+
+TEST_P(PrivateFolder, TakesOnlyAFolderOfTheUsersOwn) {
+  const FolderCase& c = GetParam();
+  fs::path candidate = dir_ / "tmp" / "halvoris-1000";
+  const fs::path fallback = dir_ / "home" / ".cache" / "halvoris" / "run";
+  fs::create_directories(candidate.parent_path());
+  c.arrange(candidate, dir_);
+  if (c.fallbackBroken) {
+    fs::create_directories(fallback.parent_path());
+    fs::create_directory(dir_ / "elsewhere");
+    fs::create_directory_symlink(dir_ / "elsewhere", fallback);
+  }
+
+  const std::string got = privateFolder(candidate.string(), fallback.string());
+  const std::string want = c.fallbackBroken ? "" : c.candidateUsed ? candidate.string() : fallback.string();
+  EXPECT_EQ(got, want);
+  if (!got.empty()) {
+    struct stat st {};
+    ASSERT_EQ(::lstat(got.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    EXPECT_EQ(st.st_mode & 022, 0u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PrivateFolder,
+    ::testing::Values(FolderCase{"missing_is_made", [](fs::path&, const fs::path&) {}, true},
+                      FolderCase{"own_private_folder",
+                                 [](fs::path& c, const fs::path&) {
+                                   fs::create_directory(c);
+                                   fs::permissions(c, fs::perms::owner_all);
+                                 },
+                                 true},
+                      FolderCase{"another_users_folder", makeForeign, false},
+                      FolderCase{"writable_by_everyone",
+                                 [](fs::path& c, const fs::path&) {
+                                   fs::create_directory(c);
+                                   fs::permissions(c, fs::perms::all);
+                                 },
+                                 false},
+                      FolderCase{"link_to_an_own_folder",
+                                 [](fs::path& c, const fs::path& root) {
+                                   fs::create_directory(root / "mine");
+                                   fs::permissions(root / "mine", fs::perms::owner_all);
+                                   fs::create_directory_symlink(root / "mine", c);
+                                 },
+                                 false},
+                      FolderCase{"a_file", [](fs::path& c, const fs::path&) { std::ofstream(c) << "x"; }, false},
+                      FolderCase{"neither_usable",
+                                 [](fs::path& c, const fs::path&) {
+                                   fs::create_directory(c);
+                                   fs::permissions(c, fs::perms::all);
+                                 },
+                                 false, true}),
+    [](const auto& info) { return std::string(info.param.label); });
+#endif
 
 }  // namespace
 }  // namespace halvoris

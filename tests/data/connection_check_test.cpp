@@ -77,19 +77,33 @@ TEST_F(ConnectionCheckTest, IdentityFailuresNameTheSelectedKind) {
     Kind chosen;
     std::optional<std::string> code;
     const char* extraSql;
+    std::vector<std::string> detail;  // words the detail holds
   };
   const Case cases[] = {
-      {"no letter", Kind::Dev, Kind::Dev, "W0001", nullptr},
-      {"blanks only", Kind::Dev, Kind::Dev, "   ", nullptr},
-      {"empty system table", Kind::Dev, Kind::Dev, std::nullopt, nullptr},
-      {"missing code column", Kind::Prop, Kind::Prop, std::nullopt,
-       "drop table TBSYSINFO;\ncreate table TBSYSINFO (OTHER varchar(20));\ninsert into TBSYSINFO values ('W1');"},
-      {"kind 1 without DB_Version", Kind::Dev, Kind::Dev, std::nullopt,
+      {"no letter", Kind::Dev, Kind::Dev, "W0001", nullptr, {"企业代码“W0001", "字母 K"}},
+      {"blanks only", Kind::Dev, Kind::Dev, "   ", nullptr, {"企业代码“", "字母 K"}},
+      {"empty system table", Kind::Dev, Kind::Dev, std::nullopt, nullptr, {"企业代码“”", "字母 K"}},
+      {"missing code column",
+       Kind::Prop,
+       Kind::Prop,
+       std::nullopt,
+       "drop table TBSYSINFO;\ncreate table TBSYSINFO (OTHER varchar(20));\ninsert into TBSYSINFO values ('W1');",
+       {"FULLCORPCODE", "其他版本"}},
+      {"kind 1 without DB_Version",
+       Kind::Dev,
+       Kind::Dev,
+       std::nullopt,
        "drop table tb_sys_info;\ncreate table tb_sys_info (FULL_CORPCODE char(20));\n"
-       "insert into tb_sys_info values ('K0001');"},
-      {"kind-1 database checked as kind 2", Kind::Dev, Kind::Prop, "K0001", nullptr},
-      {"kind-2 database checked as kind 1", Kind::Prop, Kind::Dev, "W0001", nullptr},
-      {"kind-4 database checked as kind 5", Kind::Brok, Kind::Demol, "B0001", nullptr},
+       "insert into tb_sys_info values ('K0001');",
+       {"tb_sys_info 的 DB_Version 列"}},
+      {"kind-1 database checked as kind 2",
+       Kind::Dev,
+       Kind::Prop,
+       "K0001",
+       nullptr,
+       {"TBSYSINFO", "其他版本", "SQLCODE -204"}},
+      {"kind-2 database checked as kind 1", Kind::Prop, Kind::Dev, "W0001", nullptr, {"tb_sys_info", "SQLCODE -204"}},
+      {"kind-4 database checked as kind 5", Kind::Brok, Kind::Demol, "B0001", nullptr, {"企业代码“B0001", "字母 C"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -107,29 +121,48 @@ TEST_F(ConnectionCheckTest, IdentityFailuresNameTheSelectedKind) {
       EXPECT_FALSE(check.ConnectDatabase(c.chosen, mode));
       EXPECT_FALSE(check.DbChecked);
       ASSERT_EQ(dialogs.boxes.size(), 1u);
-      EXPECT_EQ(dialogs.boxes[0],
+      EXPECT_EQ(dialogs.boxes[0].withoutDetail(),
                 (Box{"选择的数据库不是Halvoris(" + std::string(KindCaptions(c.chosen)) + "版)的数据库。", "信息",
                      MessageIcon::Warning}));
+      std::vector<std::string> words = c.detail;
+      words.push_back("数据库路径: " + one.path());
+      EXPECT_EQ(dialogs.boxes[0].missingFromDetail(words), "") << dialogs.boxes[0].detailText();
       EXPECT_TRUE(dm.connected());  // the attach succeeded; it stays open
     }
     dm.CloseDatabase();
   }
 }
 
-TEST_F(ConnectionCheckTest, ConnectionFailuresGiveTheModesMessage) {
+TEST_F(ConnectionCheckTest, ConnectionFailuresGiveTheModesMessageAndTheEnginesReason) {
+  struct Case {
+    std::string path;
+    std::vector<std::string> detail;  // words the detail holds
+  };
   const std::string missing = db.folder() + "/no-such.fdb";
-  const std::string notADatabase = db.folder() + "/plain.txt";
-  testkit::writeBytes(notADatabase, "not a database");
-  for (const std::string& path : {missing, notADatabase, std::string(), std::string("  \"\" ")}) {
-    SCOPED_TRACE(path);
+  const std::string shortFile = db.folder() + "/plain.txt";
+  testkit::writeBytes(shortFile, "not a database");
+  const std::string notADatabase = db.folder() + "/noise.fdb";
+  testkit::writeBytes(notADatabase, std::string(65536, 'x'));
+  const Case cases[] = {
+      {missing, {"数据库路径: " + missing, "数据库文件不存在", "No such file", "SQLCODE -902, 错误码 335544344"}},
+      {shortFile, {"数据库路径: " + shortFile, "不是数据库文件", "错误码 335544344"}},
+      {notADatabase, {"数据库路径: " + notADatabase, "不是数据库文件", "not a valid database", "错误码 335544323"}},
+      {"", {"没有给出数据库路径"}},
+      {"  \"\" ", {"没有给出数据库路径"}},
+      // Nothing listens on port 1: the network road fails before any login.
+      {"127.0.0.1/1:" + missing, {"数据库路径: 127.0.0.1/1:", "无法连接到数据库服务器", "错误码 335544721"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
     for (int mode : {kModeTest, kModeImport}) {
       dialogs.boxes.clear();
-      edit.setText(path);
+      edit.setText(c.path);
       EXPECT_FALSE(check.ConnectDatabase(Kind::Dev, mode));
       ASSERT_EQ(dialogs.boxes.size(), 1u);
       EXPECT_EQ(dialogs.boxes[0].text, mode == kModeTest ? "无法连接到数据库。" : "无法连接到数据库，不能导入数据。");
       EXPECT_EQ(dialogs.boxes[0].caption, "信息");
       EXPECT_EQ(dialogs.boxes[0].icon, MessageIcon::Warning);
+      EXPECT_EQ(dialogs.boxes[0].missingFromDetail(c.detail), "") << dialogs.boxes[0].detailText();
       EXPECT_FALSE(dm.connected());
     }
   }

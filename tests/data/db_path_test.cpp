@@ -96,7 +96,12 @@ TEST_F(DbPath, LengthLimitCountsCodePage936Bytes) {
       EXPECT_TRUE(dialogs.boxes.empty());
     } else {
       ASSERT_EQ(dialogs.boxes.size(), 1u);
-      EXPECT_EQ(dialogs.boxes[0], (testkit::Box{"本地数据库路径长度不能超500个字符！", "信息", MessageIcon::Warning}));
+      EXPECT_EQ(dialogs.boxes[0].withoutDetail(),
+                (testkit::Box{"本地数据库路径长度不能超500个字符！", "信息", MessageIcon::Warning}));
+      EXPECT_EQ(dialogs.boxes[0].missingFromDetail(
+                    {"路径长度: " + std::to_string(cp936Length(trimBlanks(c.path))) + " 字节"}),
+                "")
+          << dialogs.boxes[0].detailText();
       EXPECT_EQ(edit.focused, 1);
     }
   }

@@ -25,7 +25,10 @@ start() {
   mkdir -p "$state" /run/firebird3.0
   chown firebird:firebird /run/firebird3.0
   rm -f "$pidfile"
-  start-stop-daemon --start --background --make-pidfile --pidfile "$pidfile" --chuid firebird --exec "$server"
+  # The server opens files under names it converts from UTF-8 to its own locale's character set:
+  # in the "C" locale a Chinese folder could not be opened.
+  LC_ALL=C.UTF-8 start-stop-daemon --start --background --make-pidfile --pidfile "$pidfile" --chuid firebird \
+    --exec "$server"
   for _ in $(seq 100); do
     if listening; then
       echo "Firebird server started, pid $(cat "$pidfile")"

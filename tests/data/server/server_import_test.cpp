@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "common/formats.h"
+#include "common/process_locale.h"
 #include "data/connection_check.h"
 #include "import/import_run.h"
 #include "server_database.h"
@@ -38,8 +39,13 @@ class ServerRoad : public ::testing::Test {
     ApplyLocaleFormats();
     std::string pattern = (fs::temp_directory_path() / "halvoris-srv-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder = pattern;
-    ASSERT_EQ(chmod(folder.c_str(), 0777), 0);  // the server runs as user firebird
+    top = pattern;
+    // Users keep their data in folders named in Chinese; the programs hand such names on as UTF-8.
+    setUpProcessLocale();
+    folder = top + "/企业 数据";
+    fs::create_directory(folder);
+    ASSERT_EQ(chmod(top.c_str(), 0777), 0);  // the server runs as user firebird
+    ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
     path = folder + "/corp.fdb";
     const db::DbLogin login = db::dbLoginFromEnvironment();
     db::createServerDatabase(path, login);
@@ -55,10 +61,10 @@ class ServerRoad : public ::testing::Test {
   void TearDown() override {
     dm.CloseDatabase();
     std::error_code ec;
-    if (!folder.empty()) fs::remove_all(folder, ec);
+    if (!top.empty()) fs::remove_all(top, ec);
   }
 
-  std::string folder, path;
+  std::string top, folder, path;
   testkit::TempRegistry registry;
   testkit::RecordingDialogs dialogs;
   PathEdit edit;
@@ -85,6 +91,9 @@ TEST_F(ServerRoad, TheLoginIsCheckedByTheServer) {
     ::unsetenv("ISC_PASSWORD");
   ASSERT_EQ(dialogs.boxes.size(), 1u);
   EXPECT_EQ(dialogs.boxes[0].text, "无法连接到数据库。");
+  EXPECT_EQ(dialogs.boxes[0].missingFromDetail({"数据库路径: localhost:" + path, "登录", "错误码 335544472"}), "")
+      << dialogs.boxes[0].detailText();
+  EXPECT_EQ(dialogs.boxes[0].detailText().find(db::dbLoginFromEnvironment().password), std::string::npos);
 }
 
 TEST_F(ServerRoad, AWholeReportImportsOverTheNetwork) {
@@ -102,7 +111,7 @@ TEST_F(ServerRoad, AWholeReportImportsOverTheNetwork) {
                 progress,
                 folder + "/app/",
                 {},
-                {}};
+                folder + "/state/import.log"};
   EXPECT_TRUE(run.RunImport(Kind::Prop, report, check.DbCorpCode, DbSchemaVersion)) << run.lastError;
   EXPECT_EQ(dialogs.boxes.back().text, "数据导入成功！");
   db::Statement count(dm.IBDatabase);

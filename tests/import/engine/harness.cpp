@@ -19,6 +19,7 @@ Harness::Harness(Kind k, int gen)
   for (const std::string& s : testkit::demoDatabaseStatements(kind, generation)) script += s + ";\n";
   db.run(script);
   std::filesystem::create_directories(appDir);
+  run.logPath = appDir + "state/import.log";
 }
 
 bool Harness::connect() {

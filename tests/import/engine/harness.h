@@ -51,6 +51,11 @@ class Harness {
   std::int64_t generator(std::string_view name);
   std::string workFolder() const { return appDir + "OvindaleTemp"; }
   std::string lastMessage() const { return dialogs.boxes.empty() ? std::string() : dialogs.boxes.back().text; }
+  // The first of `words` that the last box's detail lacks ("" when it holds them all).
+  std::string missingFromDetail(const std::vector<std::string>& words) const {
+    return dialogs.boxes.empty() ? "(no box)" : dialogs.boxes.back().missingFromDetail(words);
+  }
+  std::string detailText() const { return dialogs.boxes.empty() ? std::string() : dialogs.boxes.back().detailText(); }
 
   Kind kind;
   int generation;

@@ -84,7 +84,7 @@ TEST_P(WholeReport, EveryRowArrivesAndTheRestIsEmpty) {
   content.rows.erase(2);  // a table without a table file is skipped and stays empty
   ASSERT_TRUE(h.import(testkit::buildReportFile(content))) << h.run.lastError;
   ASSERT_EQ(h.dialogs.boxes.size(), 1u);
-  EXPECT_EQ(h.dialogs.boxes[0], (testkit::Box{"数据导入成功！", "信息", MessageIcon::Information}));
+  EXPECT_EQ(h.dialogs.boxes[0], (testkit::Box{"数据导入成功！", "信息", MessageIcon::Information}));  // no detail
 
   for (int entry = 1; entry <= tableCount(kind); ++entry) {
     const TableDef& t = content.tables[static_cast<std::size_t>(entry - 1)];
@@ -187,6 +187,7 @@ TEST(KindOne, ANewerReportIsRefusedBeforeAnythingIsDeleted) {
   const Snapshot before = h.snapshot();
   EXPECT_FALSE(h.import(testkit::buildReportFile(testkit::demoReportContent(Kind::Dev, 2))));
   EXPECT_EQ(h.lastMessage(), "数据文件的版本高于数据库的版本，请先升级数据库，数据导入失败！");
+  EXPECT_EQ(h.missingFromDetail({"TB_PROJECT.cds", "REGION_CODE", "第一代", "恢复到导入前"}), "") << h.detailText();
   EXPECT_EQ(h.snapshot(), before);
   // A generation-2 database takes a generation-1 report.
   Harness h2(Kind::Dev, 2);
@@ -216,6 +217,10 @@ TEST(EnterpriseCodes, MustMatchTheDatabasesCodeAsStored) {
     EXPECT_EQ(h.import(testkit::buildReportFile(content)), c.ok) << h.run.lastError;
     if (!c.ok) {
       EXPECT_EQ(h.lastMessage(), "所选择的数据文件和数据库中的注册信息不相符，数据导入失败！");
+      EXPECT_EQ(h.missingFromDetail({"数据文件的企业代码: “" + trimBlanks(c.reportCode) + "”",
+                                     "数据库的企业代码: “" + code + "”", "恢复到导入前"}),
+                "")
+          << h.detailText();
       EXPECT_EQ(h.snapshot(), before);
     }
   }
@@ -229,6 +234,8 @@ TEST(EnterpriseCodes, TrailingBlanksOfTheDatabasesCodeMakeTheCodesDiffer) {
   for (Row& r : content.rows[1]) r[static_cast<std::size_t>(col)] = Value::text("K0001");
   EXPECT_FALSE(h.import(testkit::buildReportFile(content)));
   EXPECT_EQ(h.lastMessage(), "所选择的数据文件和数据库中的注册信息不相符，数据导入失败！");
+  // The stored blanks show, so the difference can be seen.
+  EXPECT_EQ(h.missingFromDetail({"“K0001”", "“K0001               ”"}), "") << h.detailText();
 }
 
 // A failure anywhere leaves every table as it was, and the work folder without a deletable file.
@@ -245,6 +252,7 @@ TEST(AllOrNothing, AFailureAtAnyTableLeavesEveryTableAsBefore) {
     std::function<void(const testkit::ReportContent&, Entries&)> files;
     std::vector<std::string> sql;  // run on the database before the import
     const char* message;
+    std::vector<std::string> detail;  // words the detail holds
   };
   const Case cases[] = {
       {"a broken table file in the middle",
@@ -252,19 +260,22 @@ TEST(AllOrNothing, AFailureAtAnyTableLeavesEveryTableAsBefore) {
        {},
        [&](const auto&, Entries& e) { replaceFile(e, "TB_PROJECT_MANAGER.cds", "not a table file"); },
        {},
-       "插入数据出错，数据导入失败！"},
+       "插入数据出错，数据导入失败！",
+       {"表: TB_PROJECT_MANAGER（第 ", "表文件 TB_PROJECT_MANAGER.cds", "原因: "}},
       {"a zero-byte table file",
        Kind::Prop,
        {},
        [&](const auto&, Entries& e) { replaceFile(e, "WYProjects.cds", ""); },
        {},
-       "插入数据出错，数据导入失败！"},
+       "插入数据出错，数据导入失败！",
+       {"表: tbWYProjects（第 ", "表文件 WYProjects.cds"}},
       {"a column that a special case names is missing",
        Kind::Dev,
        {},
        {},
        {"alter table TB_YEAR_REPORT_INFO drop SEND_DATE"},
-       "插入数据出错，数据导入失败！"},
+       "插入数据出错，数据导入失败！",
+       {"表: TB_YEAR_REPORT_INFO（第 45 项，表文件 TB_YR_INVEST.cds）", "SEND_DATE"}},
       {"a value that does not convert",
        Kind::Demol,
        [](testkit::ReportContent& c) {
@@ -283,13 +294,15 @@ TEST(AllOrNothing, AFailureAtAnyTableLeavesEveryTableAsBefore) {
        },
        {},
        {},
-       "插入数据出错，数据导入失败！"},
+       "插入数据出错，数据导入失败！",
+       {"（第 4 项", "行: 表文件中现有数据的第 3 行", "键值: ", "abc", "SQLCODE -303", "错误码 335544"}},
       {"the last table fails",
        Kind::Appr,
        {},
        {},
        {"drop generator GEN_PGASSESSORSOFPROJECT"},
-       "插入数据出错，数据导入失败！"},
+       "插入数据出错，数据导入失败！",
+       {"表: tbPGAssessorsOfProject（第 12 项", "GEN_PGASSESSORSOFPROJECT", "SQLCODE -"}},
       {"entry 1 lacks the code field",
        Kind::Brok,
        {},
@@ -302,7 +315,8 @@ TEST(AllOrNothing, AFailureAtAnyTableLeavesEveryTableAsBefore) {
          replaceFile(e, "TBCORPINFO.cds", testkit::tableFileBytes(t, rows));
        },
        {},
-       "意外错误，数据导入失败！"},
+       "意外错误，数据导入失败！",
+       {"出错的步骤: 读取第 1 项的表文件 TBCORPINFO.cds 中的企业代码 FULLCORPCODE", "FULLCORPCODE"}},
       {"entry 1 has no row",
        Kind::Demol,
        {},
@@ -310,14 +324,16 @@ TEST(AllOrNothing, AFailureAtAnyTableLeavesEveryTableAsBefore) {
          replaceFile(e, "TBCORPBASICINFO.cds", testkit::tableFileBytes(c.tables[0], {}));
        },
        {},
-       "所选择的数据文件和数据库中的注册信息不相符，数据导入失败！"},
+       "所选择的数据文件和数据库中的注册信息不相符，数据导入失败！",
+       {"数据文件的企业代码: “”"}},
       {"the purge fails",
        Kind::Prop,
        {},
        {},
        {"create exception NO_DELETE 'refused'",
         "create trigger KEEP_PROJECTS for tbWYProjects before delete as begin exception NO_DELETE; end"},
-       "删除数据库中已有数据出错，数据导入失败！"},
+       "删除数据库中已有数据出错，数据导入失败！",
+       {"删除表 tbWYProjects 的数据时出错", "refused", "SQLCODE -836"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -333,11 +349,67 @@ TEST(AllOrNothing, AFailureAtAnyTableLeavesEveryTableAsBefore) {
     const Snapshot before = h.snapshot();
     EXPECT_FALSE(h.import(testkit::buildReport(entries)));
     EXPECT_EQ(h.lastMessage(), c.message) << h.run.lastError;
+    std::vector<std::string> words = c.detail;
+    words.push_back("已回滚：数据库中的数据已恢复到导入前的状态。");
+    EXPECT_EQ(h.missingFromDetail(words), "") << h.detailText();
+    EXPECT_EQ(h.dialogs.boxes.back().detail.back(), words.back());  // the rollback's line comes last
     EXPECT_EQ(h.snapshot(), before);
     ASSERT_TRUE(fs::exists(h.workFolder()));
     EXPECT_TRUE(fs::is_empty(h.workFolder()));
     EXPECT_TRUE(h.dm.IBTransaction.active());  // rolled back, and kept
   }
+}
+
+// A client killed during an import leaves its transaction on the server for a while: until it
+// is cleared, the rows it deleted are held, and our no-wait delete fails at once.
+TEST(AllOrNothing, RowsHeldByAnotherConnectionAreNamedAndARetryHelps) {
+  Harness h(Kind::Prop);
+  const testkit::ReportContent content = testkit::demoReportContent(Kind::Prop);
+  const std::string table(tableName(Kind::Prop, 3));
+  const Snapshot before = h.snapshot();
+  {
+    db::Database other;
+    other.open(h.db.path(), "SYSDBA", "x");
+    db::Statement hold(other);
+    hold.prepare("delete from " + table);
+    hold.execute();
+    EXPECT_FALSE(h.import(testkit::buildReportFile(content)));
+    EXPECT_EQ(h.lastMessage(), "删除数据库中已有数据出错，数据导入失败！");
+    EXPECT_EQ(h.missingFromDetail(
+                  {"删除表 " + table + " 的数据时出错", "另一个连接", "再重新导入", "SQLCODE -913", "已回滚"}),
+              "")
+        << h.detailText();
+    other.transaction().rollback();
+  }
+  EXPECT_EQ(h.snapshot(), before);
+  EXPECT_TRUE(h.import(testkit::buildReportFile(content))) << h.detailText();
+}
+
+// Neither the program's folder nor the user's cache folder can hold the work folder: the detail
+// names the folder and the system's reason.
+TEST(BadReports, AWorkFolderThatCannotBeMadeIsNamed) {
+  Harness h(Kind::Demol);
+  const std::string cache = h.db.folder() + "/cache";
+  testkit::writeBytes(h.workFolder(), "a file where the folder would be");
+  fs::create_directories(cache + "/halvoris");
+  testkit::writeBytes(cache + "/halvoris/OvindaleTemp", "here too");
+  const char* saved = std::getenv("XDG_CACHE_HOME");
+  const std::string old = saved ? saved : "";
+  ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+  const Snapshot before = h.snapshot();
+  const bool ok = h.import(testkit::buildReportFile(testkit::demoReportContent(Kind::Demol)));
+  if (saved)
+    ::setenv("XDG_CACHE_HOME", old.c_str(), 1);
+  else
+    ::unsetenv("XDG_CACHE_HOME");
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(h.lastMessage(), "数据文件已经损坏，数据导入失败！");
+  EXPECT_EQ(
+      h.missingFromDetail({"不能写入工作目录", "工作目录: " + cache + "/halvoris/OvindaleTemp（不存在，也不能创建）",
+                           "条目: " + std::string(tableFileName(Kind::Demol, 1)) + ": Not a directory"}),
+      "")
+      << h.detailText();
+  EXPECT_EQ(h.snapshot(), before);
 }
 
 TEST(BadReports, EachGivesItsMessageAndTheDatabaseIsUntouched) {
@@ -362,15 +434,24 @@ TEST(BadReports, EachGivesItsMessageAndTheDatabaseIsUntouched) {
   struct Case {
     const char* what;
     std::string bytes;
-    const char* message;  // nullptr: imported
+    const char* message;                   // nullptr: imported
+    std::vector<std::string> detail = {};  // words the detail holds
   };
+  const std::string entry4 = "条目: " + std::string(tableFileName(kind, 4));
+  const std::string entry5 = "条目: " + std::string(tableFileName(kind, 5));
   const Case cases[] = {
-      {"not a ZIP", "this is no archive", "数据文件已经损坏，数据导入失败！"},
-      {"cut short", testkit::cutShort(good, good.size() / 2), "数据文件已经损坏，数据导入失败！"},
-      {"CRC mismatch", testkit::withBadCrc(good, 3), "数据文件已经损坏，数据导入失败！"},
-      {"encrypted entry", testkit::withEncryptedFlag(good, 2), "数据文件已经损坏，数据导入失败！"},
-      {"unsupported method", testkit::withMethod(storedZip, 4, 6), "数据文件已经损坏，数据导入失败！"},
-      {"a zero-byte report", "", "意外错误，数据导入失败！"},
+      {"not a ZIP", "this is no archive", "数据文件已经损坏，数据导入失败！", {"不是ZIP压缩包"}},
+      {"cut short", testkit::cutShort(good, good.size() / 2), "数据文件已经损坏，数据导入失败！", {"被截短"}},
+      {"CRC mismatch", testkit::withBadCrc(good, 3), "数据文件已经损坏，数据导入失败！", {entry4, "CRC"}},
+      {"encrypted entry",
+       testkit::withEncryptedFlag(good, 2),
+       "数据文件已经损坏，数据导入失败！",
+       {"条目: " + std::string(tableFileName(kind, 3)), "加密"}},
+      {"unsupported method",
+       testkit::withMethod(storedZip, 4, 6),
+       "数据文件已经损坏，数据导入失败！",
+       {entry5, "压缩方法"}},
+      {"a zero-byte report", "", "意外错误，数据导入失败！", {"数据文件中没有第 1 项的表文件 TBCORPBASICINFO.cds"}},
       {"duplicate names: the later wins", withExtra({"TBPROJECTS.cds", "junk"}, true), nullptr},
       {"names with folders",
        withExtra({"data/sub\\TBSTAFFPICTURE.cds", testkit::tableFileBytes(content.tables[8], {})}, false), nullptr},
@@ -385,6 +466,11 @@ TEST(BadReports, EachGivesItsMessageAndTheDatabaseIsUntouched) {
     EXPECT_EQ(ok, c.message == nullptr) << h.run.lastError;
     if (c.message) {
       EXPECT_EQ(h.lastMessage(), c.message);
+      std::vector<std::string> words = c.detail;
+      words.push_back("已回滚");
+      if (std::string_view(c.message).starts_with("数据文件已经损坏"))
+        words.push_back("数据文件: " + h.reportPath("K-report.dat"));
+      EXPECT_EQ(h.missingFromDetail(words), "") << h.detailText();
       EXPECT_EQ(h.snapshot(), before);
     }
     // nothing appears outside the work folder: beside the database are only what was there and the report

@@ -121,6 +121,17 @@ TEST_F(DumpCommand, PrintsEveryTableFileOfAReport) {
   EXPECT_EQ(l[3], "{\"entry\":\"\xE6\x8A\xA5\xE8\xA1\xA8.cds\"}");
 }
 
+TEST_F(DumpCommand, NamesInAnyCaseAreReportsAndTableFiles) {
+  const std::string small = TableFileWriter({{"ID", FieldType::Int16}}).addRow({7}).bytes();
+  std::ofstream(path("TB_B.CDS"), std::ios::binary) << small;
+  for (const std::string& p : {report("K2.DAT", {{"tb_a.CDS", small}}), path("TB_B.CDS")}) {
+    SCOPED_TRACE(p);
+    const DumpRun r = dump({p});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(lines(r.out).back(), "[7]");
+  }
+}
+
 TEST_F(DumpCommand, FailsWithTheReason) {
   std::ofstream(path("bad.cds"), std::ios::binary) << "garbage";
   std::ofstream(path("empty.cds"), std::ios::binary).close();

@@ -1,0 +1,31 @@
+#pragma once
+// The lines of cause shown beside a failure's message: what the engine said, in words a user can
+// act on, and its own text with its codes. The password never appears in any of them.
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "common/dialogs.h"
+#include "data/client/database_error.h"
+
+namespace halvoris {
+
+// "数据库引擎: TEXT (SQLCODE -902, 错误码 335544344)", or "原因: TEXT" for an error that did not
+// come from the engine.
+std::string engineLine(const std::exception& e);
+std::string engineLine(std::string_view message, long sqlCode, long engineCode);
+
+// True when the engine refused because another connection holds the rows (no-wait lock conflict).
+bool isLockConflict(const db::DatabaseError& e);
+
+// A path in the platform's file-name encoding as UTF-8 text, for detail lines and the run log
+// (the same bytes off Windows; the ANSI code page converted on Windows).
+std::string shownPath(const std::string& nativePath);
+
+// Why an attach of `path` failed: the path as opened, the reason in plain words (no such file,
+// not a database, an on-disk structure this engine cannot open, login refused, server
+// unreachable, the file locked by another program), and the engine's line.
+Detail connectionDetail(const std::string& path, const std::exception& e);
+
+}  // namespace halvoris

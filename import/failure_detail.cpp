@@ -1,0 +1,137 @@
+#include "import/failure_detail.h"
+
+#include <filesystem>
+
+#include "common/native_path.h"
+#include "common/text.h"
+#include "data/failure_detail.h"
+
+namespace halvoris {
+
+namespace {
+
+bool validUtf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    std::size_t n = 0;
+    if (c >= 0xc2 && c <= 0xdf)
+      n = 1;
+    else if (c >= 0xe0 && c <= 0xef)
+      n = 2;
+    else if (c >= 0xf0 && c <= 0xf4)
+      n = 3;
+    else if (c >= 0x80)
+      return false;
+    if (s.size() - i <= n) return false;
+    for (std::size_t k = 1; k <= n; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) & 0xc0) != 0x80) return false;
+    i += n + 1;
+  }
+  return true;
+}
+
+std::string fileName(const std::string& path) {
+  const std::size_t sep = path.find_last_of("/\\");
+  return sep == std::string::npos ? path : path.substr(sep + 1);
+}
+
+const char* unpackReason(UnpackError error) {
+  switch (error) {
+    case UnpackError::None:
+      return "";
+    case UnpackError::CannotOpen:
+      return "打不开数据文件（不存在或不能读取）。";
+    case UnpackError::MultiVolume:
+      return "数据文件是分卷压缩包中的一卷，只能导入单个文件的数据文件。";
+    case UnpackError::NotZip:
+      return "数据文件不是ZIP压缩包，或者不完整（被截短）。";
+    case UnpackError::Damaged:
+      return "数据文件的目录已损坏。";
+    case UnpackError::SamePlace:
+      return "数据文件的目录中有两个条目指向同一位置（已损坏）。";
+    case UnpackError::DataOutside:
+      return "数据文件不完整：条目的数据超出了文件（被截短）。";
+    case UnpackError::Encrypted:
+      return "条目已加密，无法解压。";
+    case UnpackError::UnsupportedMethod:
+      return "条目使用了不支持的压缩方法。";
+    case UnpackError::BadData:
+      return "条目的数据已损坏（CRC校验失败、压缩数据无效或长度不符）。";
+    case UnpackError::BadName:
+      return "条目的文件名无法识别。";
+    case UnpackError::ReadError:
+      return "条目的数据读不出来。";
+    case UnpackError::CannotWrite:
+      return "解压出的文件不能写入工作目录，请确认该目录可写。";
+    case UnpackError::Other:
+      return "解压时发生意外错误。";
+  }
+  return "";
+}
+
+bool concernsAnEntry(UnpackError e) {
+  return e == UnpackError::Encrypted || e == UnpackError::UnsupportedMethod || e == UnpackError::BadData ||
+         e == UnpackError::BadName || e == UnpackError::ReadError || e == UnpackError::CannotWrite;
+}
+
+}  // namespace
+
+std::string shownText(std::string_view text) { return validUtf8(text) ? std::string(text) : cp936ToUtf8(text); }
+
+Detail unpackDetail(const UnpackOutcome& outcome, const std::string& reportPath, const std::string& workFolder) {
+  Detail d{"数据文件: " + shownPath(reportPath)};
+  if (concernsAnEntry(outcome.error) && !outcome.detail.empty())
+    d.push_back("条目: " + shownText(outcome.detail));
+  else if (!outcome.detail.empty() && outcome.detail != reportPath)
+    d.push_back("说明: " + shownText(outcome.detail));
+  d.push_back(std::string("原因: ") + unpackReason(outcome.error));
+  if (outcome.error == UnpackError::CannotWrite || outcome.error == UnpackError::Other) {
+    std::string line = "工作目录: " + shownPath(workFolder);
+    std::error_code ec;
+    const std::filesystem::path folder = pathFromNative(workFolder);
+    if (!std::filesystem::is_directory(folder, ec)) line += "（不存在，也不能创建）";
+    d.push_back(line);
+  }
+  return d;
+}
+
+Detail purgeDetail(const PurgeFailure& f) {
+  Detail d{"删除表 " + f.table + " 的数据时出错。", engineLine(shownText(f.message), f.sqlCode, f.engineCode)};
+  if (f.lockConflict)
+    d.push_back("另一个连接（仍在运行或刚被中断的程序）正持有该表的数据行；请在那个程序结束后稍等片刻，再重新导入。");
+  return d;
+}
+
+Detail copyDetail(int entry, std::string_view tableName, std::string_view keyField, const CopyReport& report) {
+  std::string where = "表: " + std::string(tableName) + "（第 " + std::to_string(entry) + " 项";
+  if (!report.source.empty()) where += "，表文件 " + shownText(fileName(report.source));
+  Detail d{where + "）"};
+  if (!report.failure) return d;
+  const CopyFailure& f = *report.failure;
+  if (f.row > 0) d.push_back("行: 表文件中现有数据的第 " + std::to_string(f.row) + " 行");
+  if (f.key && !keyField.empty()) d.push_back("键值: " + std::string(keyField) + " = " + std::to_string(*f.key));
+  if (!f.column.empty()) d.push_back("列: " + shownText(f.column));
+  d.push_back(engineLine(shownText(f.message), f.sqlCode, f.engineCode));
+  return d;
+}
+
+Detail corpCodeDetail(Kind kind, const std::string& reportCode, const std::string& databaseCode) {
+  const std::string table(tableFileName(kind, 1));
+  return {"数据文件的企业代码: “" + shownText(reportCode) + "”（" + table + "）",
+          "数据库的企业代码: “" + shownText(databaseCode) + "”",
+          "两者须完全相同（区分大小写）：请选择本企业的数据文件，或本企业的数据库。"};
+}
+
+Detail versionDetail() {
+  return {"数据文件的 TB_PROJECT.cds 有 REGION_CODE 字段（第二代的数据文件），",
+          "而数据库是第一代的（系统信息表的 DB_Version 为空）。"};
+}
+
+Detail tableFileDetail(const std::string& path, std::string_view what, const std::exception& e) {
+  std::error_code ec;
+  if (!std::filesystem::exists(pathFromNative(path), ec))
+    return {"数据文件中没有" + std::string(what) + " " + shownPath(fileName(path)) + "。"};
+  return {std::string(what) + " " + shownPath(fileName(path)) + " 读不出来。", "原因: " + shownText(e.what())};
+}
+
+}  // namespace halvoris

@@ -1,0 +1,92 @@
+#include "import/run_log.h"
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "common/native_path.h"
+#include "common/user_folders.h"
+
+namespace fs = std::filesystem;
+
+namespace halvoris {
+
+std::string localTimeText() {
+  const std::time_t now = std::time(nullptr);
+  char buf[32] = {};
+  if (const std::tm* t = std::localtime(&now)) std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", t);
+  return buf;
+}
+
+std::string formatRunRecord(const RunRecord& r) {
+  std::ostringstream o;
+  o << kRecordMark << "导入 " << r.start << " 至 " << r.end << (r.succeeded ? " 成功" : " 失败") << "\n";
+  o << "企业类型: " << r.kind << " " << r.kindCaption << "\n";
+  o << "数据库: " << r.database << "\n";
+  o << "数据文件: " << r.report;
+  if (r.reportSize) o << "（" << *r.reportSize << " 字节）";
+  o << "\n";
+  o << "SHA-256: " << (r.reportSha256 ? *r.reportSha256 : std::string("（读不出）")) << "\n";
+  for (const TableRecord& t : r.tables)
+    o << "表 " << t.table << ": 读出 " << t.rowsRead << " 行，插入 " << t.rowsInserted << " 行\n";
+  o << "结果: " << r.message << "\n";
+  for (const std::string& line : r.detail) o << kDetailCaption << ": " << line << "\n";
+  o << "\n";
+  return o.str();
+}
+
+std::string defaultRunLogPath() { return userStateFolder() + "import.log"; }
+
+namespace {
+
+// The newest whole records of `text` that fit in `budget` bytes.
+std::string newestRecords(const std::string& text, std::uintmax_t budget) {
+  std::size_t from = text.size() > budget ? text.size() - static_cast<std::size_t>(budget) : 0;
+  const std::string mark = "\n" + std::string(kRecordMark);
+  if (from == 0 && text.starts_with(kRecordMark)) return text;
+  const std::size_t at = text.find(mark, from == 0 ? 0 : from - 1);
+  return at == std::string::npos ? std::string() : text.substr(at + 1);
+}
+
+}  // namespace
+
+bool appendRunRecord(const std::string& path, const RunRecord& record, std::uintmax_t limit) noexcept {
+  try {
+    const std::string text = formatRunRecord(record);
+    const fs::path file = pathFromNative(path);
+    std::error_code ec;
+    fs::create_directories(file.parent_path(), ec);
+    const std::uintmax_t size = fs::exists(file, ec) ? fs::file_size(file, ec) : 0;
+    if (!ec && size + text.size() > limit) {
+      std::ifstream in(file, std::ios::binary);
+      std::ostringstream old;
+      old << in.rdbuf();
+      const std::uintmax_t budget = limit / 2 > text.size() ? limit / 2 - text.size() : 0;
+      const std::string kept = newestRecords(old.str(), budget) + text;
+      // A whole new file, then one rename: a crash midway leaves the old log, never half a one.
+      fs::path temporary = file;
+      temporary += ".new";
+      {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << kept;
+        out.close();
+        if (!out) {
+          fs::remove(temporary, ec);
+          return false;
+        }
+      }
+      fs::rename(temporary, file, ec);
+      return !ec;
+    }
+    std::ofstream out(file, std::ios::binary | std::ios::app);
+    out << text;
+    out.close();
+    return static_cast<bool>(out);
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace halvoris

@@ -1,0 +1,51 @@
+#pragma once
+// The run log: one record per import, appended to a UTF-8 text file that a person can read.
+// Support asks for it when a user reports a failure.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/dialogs.h"
+
+namespace halvoris {
+
+struct TableRecord {
+  std::string table;
+  std::int64_t rowsRead = 0;
+  std::int64_t rowsInserted = 0;
+};
+
+struct RunRecord {
+  std::string start, end;  // local time, "YYYY-MM-DD HH:MM:SS"
+  int kind = 0;
+  std::string kindCaption;
+  std::string database;  // the path as opened, in UTF-8
+  std::string report;    // in UTF-8
+  std::optional<std::uintmax_t> reportSize;
+  std::optional<std::string> reportSha256;
+  std::vector<TableRecord> tables;  // each table copied, in catalogue order
+  bool succeeded = false;
+  std::string message;  // the message shown at the end
+  Detail detail;
+};
+
+// Every record begins with a line that starts with this; no other line does.
+inline constexpr std::string_view kRecordMark = "==== ";
+// The log never grows past this; older records are dropped first.
+inline constexpr std::uintmax_t kRunLogLimit = 4u << 20;
+
+std::string localTimeText();
+std::string formatRunRecord(const RunRecord& record);
+
+// $XDG_STATE_HOME/halvoris/import.log, or %LOCALAPPDATA%\Halvoris\import.log on Windows.
+std::string defaultRunLogPath();
+
+// Appends the record, creating the folder and the file as needed; when the file would pass
+// `limit` bytes, the oldest records are dropped until the newest take at most half of it. A
+// log that cannot be written is skipped without a word: it never fails an import. Returns
+// whether the record was written.
+bool appendRunRecord(const std::string& path, const RunRecord& record, std::uintmax_t limit = kRunLogLimit) noexcept;
+
+}  // namespace halvoris
