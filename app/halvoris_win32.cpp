@@ -5,6 +5,11 @@
 #include <commctrl.h>
 // clang-format on
 
+#include <shellapi.h>
+
+#include <string>
+
+#include "app/app_texts.h"
 #include "app/dialogs_win32.h"
 #include "app/main_win32.h"
 #include "app/text_win32.h"
@@ -44,9 +49,41 @@ class Win32Toolkit : public WindowToolkit {
   Win32Dialogs dialogs_;
 };
 
+// A window program has no console of its own: the answer goes where standard output points (a
+// pipe or a file, UTF-8), else to the console it was started from.
+void printAnswer(std::string_view utf8) {
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  if ((!out || out == INVALID_HANDLE_VALUE) && AttachConsole(ATTACH_PARENT_PROCESS))
+    out = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (!out || out == INVALID_HANDLE_VALUE) return;
+  DWORD mode = 0, written = 0;
+  if (GetConsoleMode(out, &mode)) {
+    const std::wstring wide = wideFromUtf8(utf8);
+    WriteConsoleW(out, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+  } else {
+    WriteFile(out, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
+  }
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int showCommand) {
+  // Answered before the guard and the window: they need neither a screen nor a free logon.
+  int argc = 0;
+  if (LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc)) {
+    for (int i = 1; i < argc; ++i) {
+      const std::wstring arg = argv[i];
+      if (arg == L"--version") {
+        printAnswer("halvoris " HALVORIS_VERSION "\n");
+        return 0;
+      }
+      if (arg == L"--help" || arg == L"-h") {
+        printAnswer(kWindowHelp);
+        return 0;
+      }
+    }
+    LocalFree(argv);
+  }
   Win32Toolkit toolkit(showCommand);
   return runWindowProgram(toolkit);
 }

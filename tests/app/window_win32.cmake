@@ -12,7 +12,8 @@ add_executable(window_win32_tests ${CMAKE_CURRENT_LIST_DIR}/window_win32_test.cp
 target_link_libraries(window_win32_tests PRIVATE halvoris_window_win32 version GTest::gtest_main)
 set_target_properties(window_win32_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${win32_window_dir})
 add_dependencies(window_win32_tests halvoris_stub_client halvoris)
-target_compile_definitions(window_win32_tests PRIVATE HALVORIS_WINDOW_PROGRAM="$<TARGET_FILE:halvoris>")
+target_compile_definitions(window_win32_tests PRIVATE HALVORIS_WINDOW_PROGRAM="$<TARGET_FILE:halvoris>"
+                                                      HALVORIS_VERSION="${PROJECT_VERSION}")
 
 # Wine draws with the fonts of the machine: "宋体" is mapped to WenQuanYi Zen Hei in the prefix
 # before the window's tests run.

@@ -654,6 +654,43 @@ TEST_F(Win32Program, ASecondCopyShowsTheMessageAndEndsWithZero) {
   EXPECT_NE(windowOf(third, L"HalvorisFrmMain", title.c_str()), nullptr);
 }
 
+// --version and --help answer on standard output, before the guard: even beside a running copy.
+TEST_F(Win32Program, VersionAndHelpAnswerWithoutAWindow) {
+  PROCESS_INFORMATION& first = start(stubClient());
+  ASSERT_NE(windowOf(first, L"HalvorisFrmMain", nullptr), nullptr);
+  struct Case {
+    const wchar_t* option;
+    std::string answer;
+  };
+  for (const Case& k : {Case{L"--version", "halvoris " HALVORIS_VERSION "\n"},
+                        Case{L"--help", "用法 / usage: halvoris [--help | --version]\n"}}) {
+    wchar_t folder[MAX_PATH], file[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    GetTempFileNameW(folder, L"hvo", 0, file);
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE out = CreateFileW(file, GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+    std::wstring command = L"\"" + windowsPath(HALVORIS_WINDOW_PROGRAM) + L"\" " + k.option;
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = out;
+    si.hStdError = out;
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi));
+    CloseHandle(out);
+    started.push_back(pi);
+    EXPECT_EQ(exitCode(pi), 0u);
+    std::string text(4096, '\0');
+    HANDLE in = CreateFileW(file, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    DWORD got = 0;
+    ReadFile(in, text.data(), static_cast<DWORD>(text.size()), &got, nullptr);
+    CloseHandle(in);
+    DeleteFileW(file);
+    text.resize(got);
+    EXPECT_EQ(text.substr(0, k.answer.size()), k.answer) << utf8FromWide(k.option);
+  }
+}
+
 TEST_F(Win32Program, StartUpWithoutTheClientLibraryEndsWithOne) {
   PROCESS_INFORMATION& p = start(L"C:\\nonexistent\\gds32.dll");
   HWND box = windowOf(p, L"#32770", L"Application Error");
@@ -693,6 +730,9 @@ TEST(Win32ProgramFile, CarriesItsVersionAndItsManifest) {
   ASSERT_TRUE(VerQueryValueW(info.data(), L"\\StringFileInfo\\080404b0\\OriginalFilename",
                              reinterpret_cast<void**>(&value), &length));
   EXPECT_EQ(utf8FromWide(value), "halvoris.exe");
+  ASSERT_TRUE(VerQueryValueW(info.data(), L"\\StringFileInfo\\080404b0\\FileVersion", reinterpret_cast<void**>(&value),
+                             &length));
+  EXPECT_EQ(utf8FromWide(value), HALVORIS_VERSION ".0");
 
   HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   ASSERT_NE(module, nullptr);
