@@ -29,9 +29,3 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${HALVORIS_WINE})
 # GCC 12 reports a false overlap in std::string's operator+ when it inlines it for 32-bit targets
 # (GCC bug 105329); nothing of ours is behind it.
 set(CMAKE_CXX_FLAGS_INIT "-Wno-restrict")
-
-# A 64-bit time_t, as on 64-bit Windows and in every Microsoft compiler since 2005: mingw-w64's
-# default for 32-bit targets is 32 bits, which ends in 2038 while ZIP entries reach 2107. Every
-# library of the build takes the same, since time_t crosses their interfaces (zip_stat).
-string(APPEND CMAKE_C_FLAGS_INIT " -D__MINGW_USE_VC2005_COMPAT")
-string(APPEND CMAKE_CXX_FLAGS_INIT " -D__MINGW_USE_VC2005_COMPAT")

@@ -116,6 +116,13 @@ build() {
   # The tests are listed at build time by running them under Wine.
   wine_env
   [ -d "$WINEPREFIX" ] || fresh_prefix
+  # The toolchain's flags are read when the cache is made: a changed file makes it anew.
+  local stamp
+  stamp=$(sha256sum "$top/cmake/mingw-i686.cmake" | cut -d' ' -f1)
+  if [ "$(cat "$bw/toolchain.stamp" 2>/dev/null)" != "$stamp" ]; then
+    rm -f "$bw/CMakeCache.txt"
+    echo "$stamp" >"$bw/toolchain.stamp"
+  fi
   PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig:$prefix/share/pkgconfig:/usr/$triplet/lib/pkgconfig" \
     cmake -S "$top" -B "$bw" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-i686.cmake" -DHALVORIS_WINDOWS_PREFIX="$prefix" \

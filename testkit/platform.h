@@ -29,6 +29,16 @@ std::tm localClock(std::time_t t);
 // Local time becomes China's (UTC+8, no daylight saving) for the C runtime's conversions.
 void useChinaTimeZone();
 
+// Whether a folder without write bits refuses new entries (for users other than root): not on
+// Windows, where a folder's read-only attribute is ignored.
+bool folderModeBitsBind();
+
+// Points the core's per-user cache folder (userCacheFolder()) into `base` where the platform lets
+// a process do so (XDG_CACHE_HOME), and gives the folder the core will use; on Windows it is the
+// user's own %LOCALAPPDATA%\Halvoris, created. restoreUserCacheFolder() undoes the change.
+std::filesystem::path useUserCacheFolder(const std::filesystem::path& base);
+void restoreUserCacheFolder();
+
 // Makes a file undeletable, even for root (the immutable flag off Windows; on Windows a handle
 // held open without delete sharing), or undoes it. False where this cannot be done.
 bool pinFile(const std::filesystem::path& file, bool on);

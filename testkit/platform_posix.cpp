@@ -18,6 +18,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "common/native_path.h"
+#include "common/user_folders.h"
 #include "testkit/platform.h"
 
 extern char** environ;
@@ -48,6 +50,15 @@ std::tm localClock(std::time_t t) {
   ::localtime_r(&t, &out);
   return out;
 }
+
+bool folderModeBitsBind() { return true; }
+
+fs::path useUserCacheFolder(const fs::path& base) {
+  setEnv("XDG_CACHE_HOME", base.string());
+  return pathFromNative(userCacheFolder());
+}
+
+void restoreUserCacheFolder() { unsetEnv("XDG_CACHE_HOME"); }
 
 bool pinFile(const fs::path& file, bool on) {
 #ifdef __linux__

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "common/native_path.h"
+#include "common/user_folders.h"
 #include "testkit/platform.h"
 
 namespace halvoris::testkit {
@@ -138,6 +139,19 @@ std::tm localClock(std::time_t t) {
   localtime_s(&out, &t);
   return out;
 }
+
+bool folderModeBitsBind() { return false; }
+
+// The known folder cannot be moved for one process: the user's own is used, and emptied by the
+// tests that use it.
+fs::path useUserCacheFolder(const fs::path&) {
+  const fs::path folder = pathFromNative(userCacheFolder());
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  return folder;
+}
+
+void restoreUserCacheFolder() {}
 
 bool pinFile(const fs::path& file, bool on) {
   static std::map<fs::path, HANDLE> held;

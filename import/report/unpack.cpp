@@ -138,9 +138,15 @@ bool storedReadOnly(zip_t* za, zip_uint64_t index) {
 }
 
 // The stored time first, then the read-only attribute, which would stop the time on Windows.
-void applyStoredTimeAndAttributes(zip_t* za, zip_uint64_t index, const zip_stat_t& st, const fs::path& target) {
+// The time comes from our own reading of the central record when there is one: libzip's time_t
+// cannot hold the later stored times on 32-bit Windows.
+void applyStoredTimeAndAttributes(zip_t* za, zip_uint64_t index, const zip_stat_t& st, const CentralRecord* record,
+                                  const fs::path& target) {
   std::error_code ec;
-  if (st.valid & ZIP_STAT_MTIME) setLastWriteTime(target, st.mtime);
+  if (record)
+    setLastWriteTime(target, secondsOfLocalClock(localClockOfDos(record->dosDate, record->dosTime)));
+  else if (st.valid & ZIP_STAT_MTIME)
+    setLastWriteTime(target, st.mtime);
   const fs::perms write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
   if (storedReadOnly(za, index))
     fs::permissions(target, write, fs::perm_options::remove, ec);
@@ -150,8 +156,13 @@ void applyStoredTimeAndAttributes(zip_t* za, zip_uint64_t index, const zip_stat_
 
 class Extractor {
  public:
-  Extractor(zip_t* za, std::string folder, const std::function<void()>& letMessagesThrough)
-      : za_(za), folder_(std::move(folder)), letMessagesThrough_(letMessagesThrough), buffer_(kBlockSize) {}
+  Extractor(zip_t* za, std::vector<CentralRecord> records, std::string folder,
+            const std::function<void()>& letMessagesThrough)
+      : za_(za),
+        records_(std::move(records)),
+        folder_(std::move(folder)),
+        letMessagesThrough_(letMessagesThrough),
+        buffer_(kBlockSize) {}
 
   void extract(zip_uint64_t index) {
     const char* raw = zip_get_name(za_, index, ZIP_FL_ENC_RAW);
@@ -213,7 +224,10 @@ class Extractor {
     if (const int code = zip_fclose(reader.release()); code != 0)
       discard(isDataError(code) ? UnpackError::BadData : UnpackError::ReadError, libzipText(code));
 
-    applyStoredTimeAndAttributes(za_, index, st, target);
+    // Our index lines up with libzip's entries only when it saw each of them.
+    const CentralRecord* record =
+        records_.size() == static_cast<std::size_t>(zip_get_num_entries(za_, 0)) ? &records_[index] : nullptr;
+    applyStoredTimeAndAttributes(za_, index, st, record, target);
   }
 
  private:
@@ -227,6 +241,7 @@ class Extractor {
   }
 
   zip_t* za_;
+  std::vector<CentralRecord> records_;
   std::string folder_;
   const std::function<void()>& letMessagesThrough_;
   std::vector<char> buffer_;
@@ -253,7 +268,7 @@ void extractReport(const std::string& reportPath, const std::string& folder,
 
   Archive za = openReport(reportPath);
   const zip_int64_t count = zip_get_num_entries(za.get(), 0);
-  Extractor extractor(za.get(), folder, letMessagesThrough);
+  Extractor extractor(za.get(), readCentralRecords(reportPath), folder, letMessagesThrough);
   for (zip_int64_t i = 0; i < count; ++i) extractor.extract(static_cast<zip_uint64_t>(i));
 }
 

@@ -13,5 +13,9 @@ add_executable(mutex_holder ${CMAKE_CURRENT_LIST_DIR}/mutex_holder.cpp)
 target_link_libraries(mutex_holder PRIVATE halvoris_common)
 target_compile_definitions(common_tests PRIVATE HALVORIS_MUTEX_HOLDER="$<TARGET_FILE_NAME:mutex_holder>")
 add_dependencies(common_tests mutex_holder)
-# On Windows the registry and the named mutexes are the session's own: these tests take turns.
-gtest_discover_tests(common_tests PROPERTIES RESOURCE_LOCK "registry;named_mutexes")
+# On Windows the registry and the named mutexes are the session's own: these tests take turns there.
+if(WIN32)
+  gtest_discover_tests(common_tests PROPERTIES RESOURCE_LOCK windows_session)
+else()
+  gtest_discover_tests(common_tests)
+endif()

@@ -342,12 +342,12 @@ class WorkFolderPlace : public UnpackFixture, public ::testing::WithParamInterfa
 TEST_P(WorkFolderPlace, ReportLandsInTheOneWorkFolder) {
   const PlaceCase& c = GetParam();
   const fs::path app = root() / "app";
-  const fs::path cache = root() / "cache";
-  const fs::path cacheWork = cache / "halvoris" / "OvindaleTemp";
-  testkit::setEnv("XDG_CACHE_HOME", cache.string());
+  if (c.dropWriteOverride && c.inCache && !testkit::folderModeBitsBind())
+    GTEST_SKIP() << "a folder's mode bits do not stop writing here";
+  const fs::path cacheWork = testkit::useUserCacheFolder(root() / "cache") / "OvindaleTemp";
   // A stale file in each place: the one in use is emptied first, the other is left alone.
   fs::create_directories(cacheWork);
-  testkit::writeBytes((cacheWork / "TB_OLD.cds").string(), "stale");
+  testkit::writeBytes(nativeFromPath(cacheWork / "TB_OLD.cds"), "stale");
   testkit::writeBytes(reportPath(), testkit::buildReport({deflated("TB_A.cds", "a"), deflated("x/TB_B.cds", "b")}));
   c.arrange(app);
   const fs::path expected = c.inCache ? cacheWork : app / "OvindaleTemp";
@@ -359,7 +359,7 @@ TEST_P(WorkFolderPlace, ReportLandsInTheOneWorkFolder) {
         it.disable_recursion_pending();
         continue;
       }
-      out.insert(it->path().string() + (it->is_regular_file() ? " " + readFile(it->path()) : ""));
+      out.insert(utf8Text(it->path()) + (it->is_regular_file() ? " " + readFile(it->path()) : ""));
     }
   };
   outside(before);
@@ -367,14 +367,14 @@ TEST_P(WorkFolderPlace, ReportLandsInTheOneWorkFolder) {
   {
     std::optional<WithoutWriteOverride> asAnyUser;
     if (c.dropWriteOverride) asAnyUser.emplace();
-    outcome = UnpackReport(app.string() + "/", reportPath());
+    outcome = UnpackReport(nativeFromPath(app) + kPathSeparator, reportPath());
   }
-  testkit::unsetEnv("XDG_CACHE_HOME");
+  testkit::restoreUserCacheFolder();
 
   ASSERT_TRUE(outcome.ok()) << unpackErrorText(outcome.error) << " " << outcome.detail;
-  EXPECT_EQ(outcome.folder, expected.string() + "/");
+  EXPECT_EQ(outcome.folder, nativeFromPath(expected) + kPathSeparator);
   Files files;
-  for (const auto& e : fs::directory_iterator(expected)) files[e.path().filename().string()] = readFile(e.path());
+  for (const auto& e : fs::directory_iterator(expected)) files[utf8Text(e.path().filename())] = readFile(e.path());
   EXPECT_EQ(files, (Files{{"TB_A.cds", "a"}, {"TB_B.cds", "b"}}));
   outside(after);
   EXPECT_EQ(after, before) << "something changed outside the work folder";
@@ -386,13 +386,14 @@ INSTANTIATE_TEST_SUITE_P(
                       PlaceCase{"program_folder_is_a_file",
                                 [](const fs::path& app) {
                                   fs::remove_all(app);
-                                  testkit::writeBytes(app.string(), "not a folder");
+                                  testkit::writeBytes(nativeFromPath(app), "not a folder");
                                 },
                                 false, true},
-                      PlaceCase{
-                          "work_folder_name_taken_by_a_file",
-                          [](const fs::path& app) { testkit::writeBytes((app / "OvindaleTemp").string(), "a file"); },
-                          false, true},
+                      PlaceCase{"work_folder_name_taken_by_a_file",
+                                [](const fs::path& app) {
+                                  testkit::writeBytes(nativeFromPath(app / "OvindaleTemp"), "a file");
+                                },
+                                false, true},
                       PlaceCase{"read_only_program_folder",
                                 [](const fs::path& app) {
                                   fs::permissions(app, fs::perms::owner_read | fs::perms::owner_exec |
@@ -403,7 +404,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PlaceCase{"read_only_program_folder_holding_a_writable_work_folder",
                                 [](const fs::path& app) {
                                   fs::create_directories(app / "OvindaleTemp");
-                                  testkit::writeBytes((app / "OvindaleTemp" / "TB_OLD.cds").string(), "stale");
+                                  testkit::writeBytes(nativeFromPath(app / "OvindaleTemp" / "TB_OLD.cds"), "stale");
                                   fs::permissions(app, fs::perms::owner_read | fs::perms::owner_exec);
                                 },
                                 true, false}),
@@ -420,7 +421,7 @@ TEST_F(UnpackFixture, EntryThatCannotBeWrittenFailsTheUnpacking) {
 struct WallClock {
   int year, month, day, hour, minute, second;
   // Evaluated in the test, after the fixture fixed the time zone.
-  std::time_t time() const { return testkit::localTime(year, month, day, hour, minute, second); }
+  std::int64_t time() const { return testkit::localTime(year, month, day, hour, minute, second); }
 };
 
 struct StampCase {
