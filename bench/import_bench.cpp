@@ -1,17 +1,21 @@
 // The import's speed and memory, against the fastest the client layer can insert the same rows.
 //
-// One run builds a kind-1 report (several tables, 221,000 rows: integers, GBK text, dates,
-// numerics, small BLOBs, keys up to 1,000,000 with gaps), then, each in a process of its own so
-// that the peak memory is the phase's alone:
-//   import: a fresh database of the kind's schema, the connection check (mode 2) and RunImport;
-//   plain:  a fresh database, the rows already in memory, one prepared INSERT per table and a
-//           loop of setParam and execute, nothing else.
-// It prints rows per second of both (the best of a few runs), their ratio, and the import's peak
-// memory against the largest table file + 64 MB.
+// One run builds a kind-1 report (several tables, 251,000 rows: integers, GBK text, dates,
+// numerics, text and binary BLOBs, keyed tables with keys up to 1,000,000 with gaps, tables
+// without a key field), then, each in a process of its own so that the peak memory is the
+// phase's alone:
+//   import: a fresh embedded database of the kind's schema, the connection check (mode 2) and
+//           RunImport;
+//   server: the same through the Firebird server on 127.0.0.1 ("localhost:path"), when one
+//           listens there (`./run bench-import` starts it as the server tests do);
+//   plain:  a fresh embedded database, the rows already in memory, one prepared INSERT per table
+//           and a loop of setParam and execute, nothing else.
+// The phases take turns; it prints the best of a few runs of each, the import against the plain
+// loop, the server against the embedded import, and the import's peak memory against the
+// largest table file + 64 MB.
 //
-// With HALVORIS_BENCH_TRIGGERS=1 every table gets an (empty) insert trigger, as the editions'
-// databases may have: the generator must then be advanced row by row where the trigger could
-// see it, which shows the cost of that road.
+// With HALVORIS_BENCH_TRIGGERS=1 every table gets an (empty) AFTER INSERT trigger, as the
+// editions' databases may have.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -72,6 +76,8 @@ const std::vector<BenchTable> kTables = {
     {30, 5000, true},    // TB_USER_PHOTO
     {33, 80000, false},  // TB_PROJ_ROOMS: BIGINT key
     {35, 30000, true},   // TB_PROJ_ROOMSELL: timestamps
+    {4, 20000, false},   // TB_CORP_ACCOUNT: no key field
+    {43, 10000, false},  // TB_YR_WORK: no key field, text BLOB
 };
 
 // Chinese words in code page 936, the stuff of names and addresses.
@@ -246,6 +252,11 @@ std::uintmax_t buildReport(const std::string& folder, const std::string& reportP
   return largest;
 }
 
+bool withTriggers() {
+  const char* triggers = std::getenv("HALVORIS_BENCH_TRIGGERS");
+  return triggers && std::string(triggers) == "1";
+}
+
 // A fresh database of the kind's schema with its system-information row.
 void createDatabase(const testkit::TempDatabase& db) {
   std::string script;
@@ -253,11 +264,10 @@ void createDatabase(const testkit::TempDatabase& db) {
   for (const std::string& s : testkit::systemInfoStatements(kKind, testkit::demoCorpCode(kKind), "2"))
     script += s + ";\n";
   db.run(script);
-  const char* triggers = std::getenv("HALVORIS_BENCH_TRIGGERS");
-  if (triggers && std::string(triggers) == "1")
+  if (withTriggers())
     for (const BenchTable& t : kTables)
       db.execute("create trigger BENCH_" + std::to_string(t.entry) + " for " + std::string(tableName(kKind, t.entry)) +
-                 " before insert as begin end");
+                 " after insert as begin end");
 }
 
 long peakKb() {
@@ -301,8 +311,8 @@ class PathEdit : public DbPathField {
 };
 
 // The phases print one line: "<seconds> <peak KB>".
-int importPhase(const std::string& reportPath, const std::string& appDir) {
-  testkit::TempDatabase db;
+int importPhase(const std::string& reportPath, const std::string& appDir, testkit::Road road) {
+  testkit::TempDatabase db(3, road);
   createDatabase(db);
   testkit::RecordingDialogs dialogs;
   PathEdit edit;
@@ -431,6 +441,7 @@ int orchestrate(int runs) {
     }
   } cleanup{folder};
 
+  const bool server = testkit::serverListening();
   const long rows = totalRows();
   std::cout << "building a kind-1 report of " << rows << " rows in " << kTables.size() << " tables..." << std::endl;
   const std::string report = (folder / "K-bench.dat").string();
@@ -439,13 +450,23 @@ int orchestrate(int runs) {
   std::cout << "report " << fs::file_size(report) / 1024 << " KB, largest table file " << largest / 1024 << " KB"
             << std::endl;
 
+  std::cout << (withTriggers() ? "an AFTER INSERT trigger on every table" : "no triggers") << "; "
+            << (server ? "the server on 127.0.0.1 listens" : "no server on 127.0.0.1: the server road is left out")
+            << std::endl;
+
   // The phases take turns; on a shared machine the fastest run of each is the one least disturbed.
-  PhaseResult imp{1e300, 0}, plain{1e300, 0};
+  PhaseResult imp{1e300, 0}, plain{1e300, 0}, srv{1e300, 0};
+  const std::string app = (folder / "app").string() + "/";
   for (int run = 1; run <= runs; ++run) {
-    const PhaseResult i = parse(runPhase({"--phase", "import", report, (folder / "app").string() + "/"}));
+    const PhaseResult i = parse(runPhase({"--phase", "import", report, app}));
     const PhaseResult p = parse(runPhase({"--phase", "plain"}));
-    std::printf("run %d: import %.2f s, plain loop %.2f s, ratio %.3f\n", run, i.seconds, p.seconds,
-                p.seconds / i.seconds);
+    std::printf("run %d: import %.2f s, plain loop %.2f s", run, i.seconds, p.seconds);
+    if (server) {
+      const PhaseResult s = parse(runPhase({"--phase", "server", report, app}));
+      std::printf(", through the server %.2f s", s.seconds);
+      srv = {std::min(srv.seconds, s.seconds), std::max(srv.peakKb, s.peakKb)};
+    }
+    std::printf("\n");
     std::fflush(stdout);
     imp = {std::min(imp.seconds, i.seconds), std::max(imp.peakKb, i.peakKb)};
     plain = {std::min(plain.seconds, p.seconds), std::max(plain.peakKb, p.peakKb)};
@@ -457,10 +478,18 @@ int orchestrate(int runs) {
   std::printf("best of %d runs\n", runs);
   std::printf("import:     %9.0f rows/s (%.2f s)\n", importRate, imp.seconds);
   std::printf("plain loop: %9.0f rows/s (%.2f s)\n", plainRate, plain.seconds);
-  std::printf("ratio:      %9.3f (target >= 0.8) %s\n", ratio, ratio >= 0.8 ? "met" : "MISSED");
+  std::printf("ratio:      %9.3f (target >= 0.85) %s\n", ratio, ratio >= 0.85 ? "met" : "MISSED");
+  bool met = ratio >= 0.85;
+  if (server) {
+    const double serverRatio = srv.seconds / imp.seconds;
+    std::printf("embedded:   %9.2f s\n", imp.seconds);
+    std::printf("server:     %9.2f s (%.0f rows/s)\n", srv.seconds, rows / srv.seconds);
+    std::printf("server / embedded: %.3f (target <= 1.5) %s\n", serverRatio, serverRatio <= 1.5 ? "met" : "MISSED");
+    met = met && serverRatio <= 1.5;
+  }
   std::printf("peak memory of the import: %ld KB, bound %ld KB (largest table file + 64 MB) %s\n", imp.peakKb, boundKb,
               imp.peakKb < boundKb ? "met" : "MISSED");
-  return ratio >= 0.8 && imp.peakKb < boundKb ? 0 : 1;
+  return met && imp.peakKb < boundKb ? 0 : 1;
 }
 
 }  // namespace
@@ -469,7 +498,10 @@ int main(int argc, char** argv) {
   try {
     ApplyLocaleFormats();
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() == 4 && args[0] == "--phase" && args[1] == "import") return importPhase(args[2], args[3]);
+    if (args.size() == 4 && args[0] == "--phase" && args[1] == "import")
+      return importPhase(args[2], args[3], testkit::Road::Embedded);
+    if (args.size() == 4 && args[0] == "--phase" && args[1] == "server")
+      return importPhase(args[2], args[3], testkit::Road::Server);
     if (args.size() == 2 && args[0] == "--phase" && args[1] == "plain") return plainPhase();
     // For profiling a phase by hand: the report alone.
     if (args.size() == 3 && args[0] == "--phase" && args[1] == "report") {
@@ -481,8 +513,9 @@ int main(int argc, char** argv) {
     if (args.empty()) return orchestrate(5);
     if (args.size() == 2 && args[0] == "--runs" && std::atoi(args[1].c_str()) > 0)
       return orchestrate(std::atoi(args[1].c_str()));
-    std::cerr << "usage: bench_import [--runs N] | --phase report REPORT | --phase import REPORT APPDIR/ | --phase "
-                 "plain\n";
+    std::cerr
+        << "usage: bench_import [--runs N] | --phase report REPORT | --phase import|server REPORT APPDIR/ | --phase "
+           "plain\n";
     return 2;
   } catch (const std::exception& e) {
     std::cerr << "bench_import: " << e.what() << "\n";

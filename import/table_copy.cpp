@@ -58,8 +58,8 @@ std::string folderOf(const std::string& filePath) {
   return sep == std::string::npos ? std::string() : filePath.substr(0, sep + 1);
 }
 
-// The type of a column as SQL declares it, for a cast of its parameter; "" for a type that the
-// cast below does not declare (the copy then steps the generator in statements of its own).
+// The type of a column as SQL declares it, for a parameter of a block; "" for a type that the
+// block cannot declare (the table's rows then go one by one).
 std::string declaredType(const db::ColumnInfo& c) {
   const int decimals = -c.scale;
   auto exact = [&](const char* plain, int precision) {
@@ -91,7 +91,10 @@ std::string declaredType(const db::ColumnInfo& c) {
     case SQL_TIMESTAMP:
       return "TIMESTAMP";
     case SQL_BLOB:
-      return c.subType == 0 || c.subType == 1 ? "BLOB SUB_TYPE " + std::to_string(c.subType) : "";
+      // A text BLOB's character set stands in its scale; the value travels as bytes, as row by row.
+      // (A VARCHAR parameter cast by the INSERT was measured no faster than a BLOB parameter sent inline.)
+      if (c.subType == 0) return "BLOB SUB_TYPE 0";
+      return c.subType == 1 && (c.scale == 0 || c.scale == 1) ? "BLOB SUB_TYPE 1 CHARACTER SET NONE" : "";
     case SQL_BOOLEAN:
       return "BOOLEAN";
     default:
@@ -99,62 +102,36 @@ std::string declaredType(const db::ColumnInfo& c) {
   }
 }
 
-// Whether an insert into the table runs anything that could move the generator: a trigger (check
-// constraints are triggers too) or a domain's check. Such tables take the key's statements apart
-// from the insert, so that the value each step gives is the one the loop would see.
-bool insertsRunCode(db::Database& database, std::string_view tableName) {
-  try {
-    db::Statement q(database);
-    q.prepare(
-        "select (select count(*) from RDB$TRIGGERS where RDB$RELATION_NAME = :T) + (select count(*) from "
-        "RDB$RELATION_FIELDS rf join RDB$FIELDS f on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE where "
-        "rf.RDB$RELATION_NAME = :T and f.RDB$VALIDATION_BLR is not null) from RDB$DATABASE");
-    // The table's name stands unquoted in the statements, so the engine knows it upper-cased.
-    q.setParam(0, Value::text(asciiUpper(tableName)));
-    q.execute();
-    return !q.hasRow() || q.value(0).isNull() || q.value(0).asInt() != 0;
-  } catch (const db::DatabaseError&) {
-    return true;
-  }
-}
+// The longest statement text the client API's 16-bit length carries (the engine itself took
+// 10 MB, older servers do not).
+constexpr std::size_t kMaxStatementText = 65535;
+// Bytes of values one block execution carries inline; messages of 1 MB were measured to pass.
+constexpr std::size_t kBlockBytes = 1 << 20;
 
-constexpr const char* kKeyParam = "HALVORIS_KEY";
-constexpr const char* kLastParam = "HALVORIS_LAST";
-
-// One INSERT that also advances the generator for the row's key, exactly as stepping by one until
-// it reaches the key would (one step, then the rest of the way, measured from where it stands):
-// the step is part of the key column's value expression, so it is taken before the row is stored,
-// and the generator stands where the row-by-row loop puts it whenever anything can look at it. A
-// row costs one statement. Empty when the key column's type cannot be declared.
-std::string advancingInsert(std::string_view tableName, const db::Statement& columns, std::string_view keyField,
-                            const std::string& generator) {
-  std::string names, values;
-  bool keyFound = false;
-  for (int i = 0; i < columns.columnCount(); ++i) {
-    const std::string& name = columns.columnName(i);
-    names += name + ", ";
-    if (asciiUpper(name) == asciiUpper(keyField) && !keyFound) {
-      const std::string type = declaredType(columns.column(i));
-      if (type.empty()) return {};
-      keyFound = true;
-      const std::string key = std::string("cast(:") + kKeyParam + " as bigint)";
-      const std::string step = "iif(" + key + " > cast(:" + kLastParam + " as bigint), maxvalue(1, " + key +
-                               " - GEN_ID(" + generator + ", 0)), 0)";
-      values += "case when GEN_ID(" + generator + ", " + step + ") is null then null else cast(:" + name + " as " +
-                type + ") end, ";
-    } else {
-      values += ":" + name + ", ";
+// The table's column that an error message names: "(parameter NAME)" from the conversion of a
+// value, column "TABLE"."NAME" and ("NAME" = value) from the engine. Empty when none does.
+std::string columnNamed(const std::string& message, const std::vector<std::string>& columns) {
+  auto match = [&](std::string_view name) -> std::string {
+    for (const std::string& c : columns)
+      if (asciiUpper(c) == asciiUpper(name)) return c;
+    return {};
+  };
+  auto between = [&](std::string_view open, std::string_view close) -> std::string {
+    for (std::size_t at = message.find(open); at != std::string::npos; at = message.find(open, at + 1)) {
+      const std::size_t begin = at + open.size();
+      const std::size_t end = message.find(close, begin);
+      if (end == std::string::npos) break;
+      if (std::string c = match(std::string_view(message).substr(begin, end - begin)); !c.empty()) return c;
     }
-  }
-  if (!keyFound) return {};
-  names.resize(names.size() - 2);
-  values.resize(values.size() - 2);
-  return "insert into " + std::string(tableName) + " ( " + names + ") values (" + values + ") returning GEN_ID(" +
-         generator + ", 0)";
+    return {};
+  };
+  for (auto [open, close] : {std::pair{"(parameter ", ")"}, {"\".\"", "\""}, {"(\"", "\" ="}})
+    if (std::string c = between(open, close); !c.empty()) return c;
+  return {};
 }
 
-// A row of a keyed table copy waiting to be written: its value per column, its key and its
-// position among the source's rows.
+// A row of a table waiting to be written: its value per column (in the plain INSERT's parameter
+// order), its key and its position among the source's rows.
 struct PendingRow {
   std::vector<Value> values;
   std::int64_t key = 0;
@@ -166,197 +143,215 @@ struct Progress {
   CopyReport& report;
   std::int64_t row = 0;
   std::optional<std::int64_t> key = {};
+  std::string column = {};                // when known before the message names it
+  std::vector<std::string> columns = {};  // the target's, for naming the column of a message
   void at(std::int64_t position, std::optional<std::int64_t> k = std::nullopt) {
     row = position;
     key = k;
+    column.clear();
   }
 };
 
-// Writes the rows of a keyed table whose inserts run no code, several rows to a statement: an
-// EXECUTE BLOCK takes each row's generator advance and then its INSERT, in row order, so the
-// generator stands exactly where the row-by-row loop puts it after every statement. When a block
-// fails, the generator itself tells how far it got, and its rows are written again one by one,
-// so that a failure leaves exactly what the loop leaves: the rows before, stepped and inserted,
-// and the failing row's step when its key was ahead.
-class AdvancingWriter {
+// Writes the rows of a table that takes the file's rows as they are (keyed or not, with triggers
+// or not). Rows travel several to an EXECUTE BLOCK that takes, row after row, the row's generator
+// advance and then its INSERT, so that a trigger sees the generator where the row-by-row loop
+// puts it and the generator ends where the loop puts it. Where the block cannot be had (dialect 1,
+// a column type it cannot declare, a server without EXECUTE BLOCK) rows go one by one.
+//
+// A failing block is written again row by row, which finds the failing row; a row whose value
+// does not go into the block's parameter as it is (text longer than its column, a value that does
+// not convert) is written alone, after the rows before it. So the failure carries the engine's own
+// message. After a failure the generator stands where the advances up to the failing row took it:
+// never below where it stood, never above where a complete copy puts it. (A handler around each
+// insert would keep the rows before a failing one without a second pass, but its savepoint per
+// row cost the embedded road about 4 %.)
+class TableWriter {
  public:
-  AdvancingWriter(CopyComponents& c, std::string_view tableName, std::string_view keyField, Progress& progress)
-      : c_(c),
-        progress_(progress),
-        table_(tableName),
-        generatorName_(generatorName(tableName)),
-        generator_(c.database, tableName),
-        single_(c.IBQDB),
-        plain_(c.database),
-        batch_(c.database) {
+  TableWriter(CopyComponents& c, std::string_view tableName, std::string_view keyField, std::size_t tableRows,
+              Progress& progress)
+      : progress_(progress), table_(tableName), keyed_(!keyField.empty()), single_(c.IBQDB), block_(c.database) {
     for (int i = 0; i < c.IBQTest.columnCount(); ++i) {
       names_.push_back(c.IBQTest.columnName(i));
       types_.push_back(declaredType(c.IBQTest.column(i)));
     }
-    const std::string sql = advancingInsert(tableName, c.IBQTest, keyField, generatorName_);
-    if (sql.empty()) throw std::logic_error("no advancing insert for " + table_);
-    single_.close();
-    single_.prepare(sql);
-    for (const std::string& n : names_) singleParam_.push_back(single_.paramIndex(n));
-    singleKey_ = single_.paramIndex(kKeyParam);
-    singleLast_ = single_.paramIndex(kLastParam);
-    standing_ = generator_.current();
-    planBatch();
+    if (keyed_) {
+      generator_.emplace(c.database, tableName);
+      generatorName_ = generator_->name();
+    }
+    if (c.database.dialect() >= 3) planBlock(std::min(kMaxBlockRows, tableRows));
   }
 
-  const std::vector<std::string>& columns() const { return names_; }
+  std::size_t columnCount() const { return names_.size(); }
 
   void add(PendingRow row) {
     pending_.push_back(std::move(row));
-    if (batchRows_ > 1 && pending_.size() == batchRows_) writeBatch();
+    if (pending_.size() >= std::max<std::size_t>(blockRows_, 1)) flush();
   }
 
-  // Writes what waits, one row at a time (before a failure that comes after these rows, and at the end).
-  void finish() {
-    for (const PendingRow& r : pending_) writeSingle(r);
+  // Writes what waits (at the end, and before a failure that comes after these rows).
+  void flush() {
+    std::vector<PendingRow> rows = std::move(pending_);
     pending_.clear();
+    std::size_t from = 0;
+    while (from < rows.size()) {
+      if (blockRows_ == 0) {
+        writeAlone(rows[from++]);
+        continue;
+      }
+      // Bind as many rows as the block and its byte budget take; a row that cannot be bound goes alone.
+      std::size_t to = from, bytes = 0;
+      bool alone = false;
+      for (; to < rows.size() && to - from < blockRows_; ++to) {
+        const std::size_t b = inlineBytes(rows[to]);
+        if (to > from && bytes + b > kBlockBytes) break;
+        if (!bind(to - from, rows[to])) {
+          alone = true;
+          break;
+        }
+        bytes += b;
+      }
+      if (to > from) {
+        runBlock(rows, from, to);
+        from = to;
+      }
+      if (alone) writeAlone(rows[from++]);
+    }
   }
 
  private:
-  void planBatch() {
-    std::size_t rowBytes = 8;
-    for (std::size_t i = 0; i < types_.size(); ++i) {
-      if (types_[i].empty()) return;  // a type the block cannot declare
-      const db::ColumnInfo& col = c_.IBQTest.column(static_cast<int>(i));
-      rowBytes += 8 + (col.sqlType == SQL_BLOB ? 2048 : static_cast<std::size_t>(col.length));
-    }
-    // Keep a block's parameters well inside what one message can carry.
-    batchRows_ = std::min<std::size_t>(32, 24000 / rowBytes);
-  }
-
-  void prepareBatch() {
-    std::string inputs = "HL BIGINT = :HL", body = "HALVORIS_VALUE = :HL; ";
+  // The block's text for `rows` rows; its parameters: HN (rows in use), HL (last), and per row Kr
+  // (its key) and Pr_c (its columns' values).
+  std::string blockText(std::size_t rows) const {
     std::string columnList;
     for (const std::string& n : names_) columnList += (columnList.empty() ? "" : ", ") + n;
-    for (std::size_t r = 0; r < batchRows_; ++r) {
-      const std::string k = "K" + std::to_string(r);
-      inputs += ", " + k + " BIGINT = :" + k;
+    std::string inputs = "HN INTEGER = :HN, HL BIGINT = :HL", body = "HV = :HL; ";
+    for (std::size_t r = 0; r < rows; ++r) {
+      const std::string row = std::to_string(r);
+      if (r > 0) body += "if (:HN = " + row + ") then begin suspend; exit; end ";
+      if (keyed_) {
+        inputs += ", K" + row + " BIGINT = :K" + row;
+        body += "if (:K" + row + " > HV) then HV = GEN_ID(" + generatorName_ + ", maxvalue(1, :K" + row + " - GEN_ID(" +
+                generatorName_ + ", 0))); ";
+      }
       std::string values;
       for (std::size_t i = 0; i < names_.size(); ++i) {
-        const std::string p = "P" + std::to_string(r) + "_" + std::to_string(i);
+        const std::string p = "P" + row + "_" + std::to_string(i);
         inputs += ", " + p + " " + types_[i] + " = :" + p;
         values += (i ? ", :" : ":") + p;
       }
-      body += "if (:" + k + " > HALVORIS_VALUE) then HALVORIS_VALUE = GEN_ID(" + generatorName_ +
-              ", maxvalue(1, :" + k + " - GEN_ID(" + generatorName_ + ", 0))); insert into " + table_ + " (" +
-              columnList + ") values (" + values + "); ";
+      body += "insert into " + table_ + " (" + columnList + ") values (" + values + "); ";
     }
-    batch_.prepare("execute block (" + inputs + ") returns (HALVORIS_VALUE BIGINT) as begin " + body + "suspend; end");
-    batchLast_ = batch_.paramIndex("HL");
-    for (std::size_t r = 0; r < batchRows_; ++r) {
-      batchKey_.push_back(batch_.paramIndex("K" + std::to_string(r)));
+    return "execute block (" + inputs + ") returns (HV BIGINT) as begin " + body + "suspend; end";
+  }
+
+  void planBlock(std::size_t rows) {
+    for (const std::string& t : types_)
+      if (t.empty()) return;  // a type the block cannot declare
+    std::string sql = blockText(rows);
+    while (rows >= 2 && sql.size() > kMaxStatementText) {
+      rows = std::min(rows - 1, rows * kMaxStatementText / sql.size());
+      sql = blockText(rows);
+    }
+    if (rows < 2) return;  // one row is the plain INSERT's
+    try {
+      block_.prepare(sql);
+    } catch (const db::DatabaseError&) {
+      return;  // the engine takes no such block: row by row
+    }
+    rowsParam_ = block_.paramIndex("HN");
+    lastParam_ = block_.paramIndex("HL");
+    for (std::size_t r = 0; r < rows; ++r) {
+      const std::string row = std::to_string(r);
+      keyParam_.push_back(keyed_ ? block_.paramIndex("K" + row) : -1);
       std::vector<int> params;
       for (std::size_t i = 0; i < names_.size(); ++i)
-        params.push_back(batch_.paramIndex("P" + std::to_string(r) + "_" + std::to_string(i)));
-      batchParam_.push_back(std::move(params));
+        params.push_back(block_.paramIndex("P" + row + "_" + std::to_string(i)));
+      valueParam_.push_back(std::move(params));
     }
+    blockRows_ = rows;
   }
 
-  void writeBatch() {
+  static std::size_t inlineBytes(const PendingRow& row) {
+    std::size_t n = 0;
+    for (const Value& v : row.values)
+      n += v.type() == Value::Type::Text || v.type() == Value::Type::Bytes
+               ? std::min(v.asBytes().size(), db::kMaxInline)
+               : 8;
+    return n;
+  }
+
+  // Binds the row into the block's slot; false when a value would not go in as it is.
+  bool bind(std::size_t slot, const PendingRow& row) {
+    filled_ = std::max(filled_, slot + 1);
     try {
-      if (!batch_.prepared()) prepareBatch();
+      for (std::size_t i = 0; i < names_.size(); ++i) {
+        const int p = valueParam_[slot][i];
+        if (!block_.fitsParam(p, row.values[i])) return false;
+        block_.setParam(p, row.values[i]);
+      }
+      if (keyed_) block_.setParam(keyParam_[slot], Value(row.key));
     } catch (const db::DatabaseError&) {
-      batchRows_ = 0;  // the engine takes no such block: row by row from here on
-      finish();
+      return false;
+    }
+    return true;
+  }
+
+  // Runs the block over rows [from, to), bound in its first slots.
+  void runBlock(const std::vector<PendingRow>& rows, std::size_t from, std::size_t to) {
+    const std::size_t n = to - from;
+    // Slots bound before and not in use now would carry their values (and write their BLOBs).
+    for (std::size_t slot = n; slot < filled_; ++slot) {
+      for (int p : valueParam_[slot]) block_.setParam(p, Value());
+      if (keyed_) block_.setParam(keyParam_[slot], Value());
+    }
+    filled_ = n;
+    block_.setParam(rowsParam_, Value(static_cast<std::int64_t>(n)));
+    block_.setParam(lastParam_, Value(last_));
+    // Until a row is found failing, a failure of the block is the first row's.
+    progress_.at(rows[from].position, keyed_ ? std::optional<std::int64_t>(rows[from].key) : std::nullopt);
+    try {
+      block_.executeSingleton();
+    } catch (const std::exception&) {
+      // The engine undid the block's rows, not its generator steps: the generator tells how far
+      // the advances got. The rows go again one by one from there, which finds the failing row
+      // and lets it fail with the engine's own message; rows whose advance the generator already
+      // shows take no further step.
+      if (keyed_) last_ = std::max(last_, generator_->current());
+      for (std::size_t r = from; r < to; ++r) writeAlone(rows[r]);
+      blockRows_ = 0;  // the engine takes the rows but not the block: one by one from here on
       return;
     }
-    try {
-      batch_.setParam(batchLast_, Value(last_));
-      for (std::size_t r = 0; r < pending_.size(); ++r) {
-        batch_.setParam(batchKey_[r], Value(pending_[r].key));
-        for (std::size_t i = 0; i < names_.size(); ++i) batch_.setParam(batchParam_[r][i], pending_[r].values[i]);
-      }
-      batch_.executeSingleton();
-      progress_.report.rowsInserted += static_cast<std::int64_t>(pending_.size());
-      const std::int64_t value = batch_.value(0).asInt();
-      if (value > last_) standing_ = value;
-      last_ = value;
-      pending_.clear();
-    } catch (const std::exception&) {
-      rewriteAfterFailedBatch();
-    }
+    if (keyed_) last_ = block_.value(0).asInt();
+    progress_.report.rowsInserted += static_cast<std::int64_t>(n);
   }
 
-  // The block failed: its inserts are undone, its generator steps are not. Rows whose step the
-  // generator already shows are inserted without stepping again; the rest take the single road.
-  void rewriteAfterFailedBatch() {
-    const std::int64_t reached = generator_.current();
-    std::vector<PendingRow> rows = std::move(pending_);
-    pending_.clear();
-    for (const PendingRow& r : rows) {
-      if (r.key > last_) {
-        const std::int64_t stepped = std::max(standing_ + 1, r.key);
-        if (stepped <= reached) {
-          standing_ = last_ = stepped;
-          writePlain(r);
-          continue;
-        }
-      }
-      writeSingle(r);
-    }
-  }
-
-  void writePlain(const PendingRow& r) {
-    if (!plain_.prepared()) {
-      std::string names, markers;
-      for (const std::string& n : names_) {
-        names += (names.empty() ? "" : ", ") + n;
-        markers += (markers.empty() ? ":" : ", :") + n;
-      }
-      plain_.prepare("insert into " + table_ + " ( " + names + ") values (" + markers + ")");
-    }
-    progress_.at(r.position, r.key);
-    for (std::size_t i = 0; i < names_.size(); ++i) plain_.setParam(static_cast<int>(i), r.values[i]);
-    plain_.execute();
+  // One row on its own: the generator's advance, then the plain INSERT.
+  void writeAlone(const PendingRow& r) {
+    progress_.at(r.position, keyed_ ? std::optional<std::int64_t>(r.key) : std::nullopt);
+    if (keyed_) generator_->advanceTo(r.key, last_);
+    // The engine's message of a text too long names no column; the column is known here.
+    for (std::size_t i = 0; i < r.values.size() && progress_.column.empty(); ++i)
+      if (!single_.fitsParam(static_cast<int>(i), r.values[i])) progress_.column = names_[i];
+    for (std::size_t i = 0; i < r.values.size(); ++i) single_.setParam(static_cast<int>(i), r.values[i]);
+    single_.execute();
     ++progress_.report.rowsInserted;
   }
 
-  void writeSingle(const PendingRow& r) {
-    progress_.at(r.position, r.key);
-    try {
-      for (std::size_t i = 0; i < names_.size(); ++i) single_.setParam(singleParam_[i], r.values[i]);
-      single_.setParam(singleKey_, Value(r.key));
-      single_.setParam(singleLast_, Value(last_));
-      single_.execute();
-    } catch (const std::exception&) {
-      // Whether the statement stepped before it failed shows in the generator itself.
-      if (r.key > last_) {
-        try {
-          if (generator_.current() == standing_) generator_.advanceTo(r.key, last_);
-        } catch (const std::exception&) {
-        }
-      }
-      throw;
-    }
-    ++progress_.report.rowsInserted;
-    const std::int64_t value = single_.value(0).asInt();
-    if (r.key > last_) standing_ = value;
-    last_ = value;
-  }
-
-  CopyComponents& c_;
   Progress& progress_;
   std::string table_;
-  std::string generatorName_;
-  KeyGenerator generator_;
+  bool keyed_;
   db::Statement& single_;
-  db::Statement plain_;
-  db::Statement batch_;
+  db::Statement block_;
+  std::optional<KeyGenerator> generator_;
+  std::string generatorName_;
   std::vector<std::string> names_, types_;
-  std::vector<int> singleParam_;
-  int singleKey_ = -1, singleLast_ = -1;
-  std::size_t batchRows_ = 0;
-  int batchLast_ = -1;
-  std::vector<int> batchKey_;
-  std::vector<std::vector<int>> batchParam_;
+  std::size_t blockRows_ = 0;  // 0: row by row
+  std::size_t filled_ = 0;     // slots that may hold values from a binding
+  int rowsParam_ = -1, lastParam_ = -1;
+  std::vector<int> keyParam_;
+  std::vector<std::vector<int>> valueParam_;
   std::vector<PendingRow> pending_;
   std::int64_t last_ = -1;
-  std::int64_t standing_ = 0;  // where the generator stands between statements
 };
 
 bool exists(const std::string& path) {
@@ -402,7 +397,8 @@ void copyRows(CopyComponents& c, const std::string& filePath, std::string_view t
   // Every parameter starts as NULL: nothing is carried over from another table's statement.
   c.IBQDB.prepare("insert into " + std::string(tableName) + " ( " + names + ") values (" + markers + ")");
   db::Statement& insert = c.IBQDB;
-  std::int64_t last = -1;
+  progress.columns.clear();
+  for (int i = 0; i < c.IBQTest.columnCount(); ++i) progress.columns.push_back(c.IBQTest.columnName(i));
   // Fields, parameters and the generator are looked up for rows only: an empty file copies
   // nothing and touches nothing.
   if (file.eof()) return;
@@ -413,24 +409,15 @@ void copyRows(CopyComponents& c, const std::string& filePath, std::string_view t
   const bool plain = !yearReport && !derivedCorpPhoto && !derivedUserPhoto;
   std::vector<FieldOfParam> mapping;
   int keyFieldIndex = -1, isupParam = -1;
-  std::optional<KeyGenerator> generator;
-  std::optional<AdvancingWriter> advancing;
+  std::optional<TableWriter> writer;
   if (plain) {
     // Worked out on the plain INSERT, whose parameters are the columns in order.
     for (int p = 0; p < insert.paramCount(); ++p)
       if (auto f = file.findField(insert.paramName(p)))
         mapping.push_back({p, *f, isBlobField(file.fields()[static_cast<std::size_t>(*f)].type)});
     if (tableName == "tbPGProjects") isupParam = requireParam(insert, "ISUP");
-    if (!keyField.empty()) {
-      keyFieldIndex = file.fieldIndex(keyField);
-      // BIGINT and EXECUTE BLOCK need dialect 3; there, and for tables whose inserts run code,
-      // the key takes statements of its own.
-      if (c.database.dialect() >= 3 && !insertsRunCode(c.database, tableName) &&
-          !advancingInsert(tableName, c.IBQTest, keyField, generatorName(tableName)).empty())
-        advancing.emplace(c, tableName, keyField, progress);
-      else
-        generator.emplace(c.database, tableName);
-    }
+    if (!keyField.empty()) keyFieldIndex = file.fieldIndex(keyField);
+    writer.emplace(c, tableName, keyField, file.rowCount(), progress);
   }
 
   if (yearReport) {
@@ -473,41 +460,33 @@ void copyRows(CopyComponents& c, const std::string& filePath, std::string_view t
       insert.execute();
       ++report.rowsInserted;
     }
-  } else if (advancing) {
-    // The plain INSERT's parameters are the columns in order, so a parameter's index is its column's.
+  } else {
+    // The plain INSERT's parameters are the columns in order, so a parameter's index is its
+    // column's; columns without a field go in as NULL.
+    const std::string keyColumn =
+        keyFieldIndex >= 0 ? columnNamed("(parameter " + std::string(keyField) + ")", progress.columns) : "";
     for (; !file.eof(); file.next()) {
       PendingRow row;
       row.position = ++report.rowsRead;
-      row.values.resize(advancing->columns().size());
+      row.values.resize(writer->columnCount());
       try {
         for (const FieldOfParam& m : mapping) row.values[static_cast<std::size_t>(m.param)] = fieldValue(file, m);
         if (isupParam >= 0) row.values[static_cast<std::size_t>(isupParam)] = Value(0);
-        row.key = file.integer(keyFieldIndex);
+        if (keyFieldIndex >= 0) {
+          progress.column = keyColumn.empty() ? std::string(keyField) : keyColumn;
+          row.key = file.integer(keyFieldIndex);
+          progress.column.clear();
+        }
       } catch (const std::exception&) {
-        advancing->finish();  // the rows before this one are written, as row by row
+        const std::string column = progress.column;
+        writer->flush();  // the rows before this one are written, as row by row
         progress.at(row.position);
+        progress.column = column;
         throw;
       }
-      advancing->add(std::move(row));
+      writer->add(std::move(row));
     }
-    advancing->finish();
-  } else {
-    // The row's values are read first, then its key, and the generator is stepped before the
-    // values are bound: a value the column does not take fails after the step, as row by row.
-    std::vector<Value> values(mapping.size());
-    for (; !file.eof(); file.next()) {
-      progress.at(++report.rowsRead);
-      for (std::size_t i = 0; i < mapping.size(); ++i) values[i] = fieldValue(file, mapping[i]);
-      if (generator) {
-        const std::int64_t key = file.integer(keyFieldIndex);
-        progress.at(report.rowsRead, key);
-        generator->advanceTo(key, last);
-      }
-      for (std::size_t i = 0; i < mapping.size(); ++i) insert.setParam(mapping[i].param, values[i]);
-      if (isupParam >= 0) insert.setParam(isupParam, Value(0));
-      insert.execute();
-      ++report.rowsInserted;
-    }
+    writer->flush();
   }
 }
 
@@ -527,6 +506,9 @@ bool CopyTable(CopyComponents& c, const std::string& filePath, std::string_view 
     f.row = progress.row;
     f.key = progress.key;
     f.message = e.what();
+    f.column = progress.column.empty() ? columnNamed(f.message, progress.columns) : progress.column;
+    // Rows read ahead of the failing one, to travel with it, do not count as read.
+    if (f.row > 0) r.rowsRead = std::min(r.rowsRead, f.row);
     if (const auto* d = dynamic_cast<const db::DatabaseError*>(&e)) {
       f.sqlCode = d->sqlCode();
       f.engineCode = d->engineCode();

@@ -2,6 +2,7 @@
 // Copies the rows of one table file of an unpacked report into its database table, and steps
 // the table's key generator up to the highest imported key.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -37,6 +38,10 @@ struct CopyReport {
   std::int64_t rowsInserted = 0;
   std::optional<CopyFailure> failure;  // set exactly when the copy failed
 };
+
+// The most rows one statement carries where rows travel several to a statement; fewer where the
+// table's columns make the statement's text too long, and as many as the table has when it has fewer.
+inline constexpr std::size_t kMaxBlockRows = 32;
 
 // True when the table was copied or had nothing to copy; false when anything failed (what and
 // where is kept in `report` when given). Never throws; rows inserted stay in the transaction.

@@ -10,6 +10,7 @@
 #include "common/native_path.h"
 #include "data/client/client_library.h"
 #include "data/client/database.h"
+#include "data/client/login.h"
 #include "data/client/statement.h"
 #include "data/client/status.h"
 #include "testkit/platform.h"
@@ -86,24 +87,47 @@ std::vector<std::string> splitSqlScript(std::string_view s) {
   return out;
 }
 
-TempDatabase::TempDatabase(int dialect) {
+bool serverListening() {
+  // A server that listens answers even for a file that is not there; without one the client
+  // cannot reach the host.
+  try {
+    db::Database probe;
+    probe.open("localhost:" + (fs::temp_directory_path() / "halvoris-no-such-database.fdb").string(),
+               db::dbLoginFromEnvironment());
+    return true;
+  } catch (const db::DatabaseError& e) {
+    return e.engineCode() != isc_network_error;
+  }
+}
+
+TempDatabase::TempDatabase(int dialect, Road road) : road_(road) {
   usePrivateFirebirdLock();
   folder_ = nativeFromPath(makeTempFolder("halvoris-db-"));
   path_ = folder_ + "/test.fdb";
+  user_ = "SYSDBA";
+  password_ = "x";  // the embedded engine checks no password
+  if (road == Road::Server) {
+    // The server runs as its own user, which must reach the folder; it checks the login.
+    fs::permissions(folder_, fs::perms::all);
+    path_ = "localhost:" + path_;
+    const db::DbLogin login = db::dbLoginFromEnvironment();
+    user_ = login.user;
+    password_ = login.password;
+  }
   try {
     auto lib = db::ClientLibrary::shared();
     ISC_STATUS_ARRAY st;
     isc_db_handle dbh = 0;
     isc_tr_handle trh = 0;
-    const std::string create =
-        "CREATE DATABASE " + sqlLiteral(path_) + " USER 'SYSDBA' PASSWORD 'x' DEFAULT CHARACTER SET NONE";
+    const std::string create = "CREATE DATABASE " + sqlLiteral(path_) + " USER " + sqlLiteral(user_) + " PASSWORD " +
+                               sqlLiteral(password_) + " DEFAULT CHARACTER SET NONE";
     lib->isc_dsql_execute_immediate(st, &dbh, &trh, 0, create.c_str(), static_cast<unsigned short>(dialect), nullptr);
     db::check(*lib, st);
     lib->isc_detach_database(st, &dbh);
     db::check(*lib, st);
 
     // Forced writes off: a test database need not survive a power cut, and commits get cheap.
-    const std::string user = "SYSDBA", password = "x";
+    const std::string &user = user_, &password = password_;
     std::string dpb{static_cast<char>(isc_dpb_version1)};
     dpb += {static_cast<char>(isc_dpb_user_name), static_cast<char>(user.size())};
     dpb += user;
@@ -129,7 +153,7 @@ TempDatabase::~TempDatabase() {
 
 void TempDatabase::execute(std::string_view sql) const {
   db::Database database;
-  database.open(path_, "SYSDBA", "x");
+  database.open(path_, user_, password_);
   db::Statement st(database);
   st.prepare(sql);
   st.execute();
@@ -139,7 +163,7 @@ void TempDatabase::execute(std::string_view sql) const {
 
 void TempDatabase::run(std::string_view script) const {
   db::Database database;
-  database.open(path_, "SYSDBA", "x");
+  database.open(path_, user_, password_);
   db::Statement st(database);
   for (const std::string& sql : splitSqlScript(script)) {
     st.prepare(sql);
@@ -150,7 +174,7 @@ void TempDatabase::run(std::string_view script) const {
 
 std::vector<std::vector<std::string>> TempDatabase::query(std::string_view sql) const {
   db::Database database;
-  database.open(path_, "SYSDBA", "x");
+  database.open(path_, user_, password_);
   db::Statement st(database);
   st.prepare(sql);
   st.open();

@@ -16,16 +16,26 @@ void usePrivateFirebirdLock();
 // blank pieces are dropped.
 std::vector<std::string> splitSqlScript(std::string_view script);
 
+// Where a database is reached: opened by the embedded engine in this process, or through the
+// Firebird server on 127.0.0.1 ("localhost:path", with the login of the environment).
+enum class Road { Embedded, Server };
+
+// Whether a server accepts connections on 127.0.0.1:3050.
+bool serverListening();
+
 class TempDatabase {
  public:
   // Creates <fresh temporary folder>/test.fdb, default character set NONE, forced writes off, in
-  // SQL dialect 3 (or 1, as the oldest databases are). Throws on failure.
-  explicit TempDatabase(int dialect = 3);
+  // SQL dialect 3 (or 1, as the oldest databases are). Throws on failure. On the server road the
+  // folder is open to the server's user and the server creates the file.
+  explicit TempDatabase(int dialect = 3, Road road = Road::Embedded);
   ~TempDatabase();  // removes the folder and everything in it
   TempDatabase(const TempDatabase&) = delete;
   TempDatabase& operator=(const TempDatabase&) = delete;
 
+  // The path to open: the file, or "localhost:" and the file on the server road.
   const std::string& path() const { return path_; }
+  Road road() const { return road_; }
   const std::string& folder() const { return folder_; }
 
   // Runs one statement (it may hold ';', as a trigger body does) on a connection of its own and
@@ -37,8 +47,10 @@ class TempDatabase {
   std::vector<std::vector<std::string>> query(std::string_view sql) const;
 
  private:
+  Road road_;
   std::string folder_;
   std::string path_;
+  std::string user_, password_;
 };
 
 }  // namespace halvoris::testkit

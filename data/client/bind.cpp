@@ -198,6 +198,16 @@ void setVarying(InputSlot& slot, XSQLVAR& var, std::string_view bytes, short cha
   slot.indicator = 0;
 }
 
+void setFixedText(InputSlot& slot, XSQLVAR& var, std::string_view bytes, short charset) {
+  slot.varying.assign(bytes);
+  var.sqltype = SQL_TEXT | 1;
+  var.sqlsubtype = charset;
+  var.sqlscale = 0;
+  var.sqllen = static_cast<ISC_SHORT>(bytes.size());
+  var.sqldata = slot.varying.data();
+  slot.indicator = 0;
+}
+
 template <class T>
 void setFixed(InputSlot& slot, XSQLVAR& var, T value) {
   static_assert(sizeof(T) <= sizeof slot.fixed);
@@ -305,7 +315,9 @@ void bindValue(InputSlot& slot, XSQLVAR& var, const Value& v, std::string_view p
       const std::string converted = textual ? std::string() : valueToText(v);
       const std::string& bytes = textual ? v.asBytes() : converted;
       // Longer values the engine checks itself (trailing blanks may be cut); past this it cannot.
-      if (bytes.size() > kMaxVarying) truncationError(static_cast<std::size_t>(c.length), bytes.size(), param);
+      if (bytes.size() > kMaxText) truncationError(static_cast<std::size_t>(c.length), bytes.size(), param);
+      // A VARCHAR's length word leaves room for 32765 bytes; the longest CHAR takes fixed text.
+      if (bytes.size() > kMaxVarying) return setFixedText(slot, var, bytes, c.subType);
       return setVarying(slot, var, bytes, c.subType);
     }
     case SQL_BLOB: {

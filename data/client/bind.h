@@ -24,7 +24,9 @@ struct InputSlot {
 };
 
 // Longest value the engine takes as a VARCHAR parameter; a longer BLOB goes through the BLOB calls.
-constexpr std::size_t kMaxVarying = 32765;
+constexpr std::size_t kMaxVarying = kMaxInline;
+// Longest text a parameter takes at all (a CHAR(32767)).
+constexpr std::size_t kMaxText = 32767;
 
 // Binds `v` to the marker, converted to the marker's column type. `param` names the parameter in
 // error messages. Throws DatabaseError (the engine's codes for conversion, overflow, truncation).

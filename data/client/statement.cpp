@@ -282,6 +282,19 @@ void Statement::setParam(std::string_view name, const Value& v) {
   setParam(i, v);
 }
 
+bool Statement::fitsParam(int i, const Value& v) const {
+  const ColumnInfo& c = paramInfo(i);
+  if ((c.sqlType != SQL_TEXT && c.sqlType != SQL_VARYING) || v.isNull()) return true;
+  const bool textual = v.type() == Value::Type::Text || v.type() == Value::Type::Bytes;
+  const std::string converted = textual ? std::string() : valueToText(v);
+  const std::string& bytes = textual ? v.asBytes() : converted;
+  const auto length = static_cast<std::size_t>(c.length);
+  if (bytes.size() <= length) return true;
+  // Trailing blanks past the length the engine cuts without complaint (character set NONE).
+  return (c.subType & 0xFF) == 0 && bytes.size() <= kMaxInline &&
+         bytes.find_first_not_of(' ', length) == std::string::npos;
+}
+
 void Statement::clearParams() {
   for (int m = 0; m < static_cast<int>(impl_->inSlots.size()); ++m)
     bindNull(impl_->inSlots[static_cast<std::size_t>(m)], impl_->in.var(m));

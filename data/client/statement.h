@@ -27,6 +27,10 @@ struct ColumnInfo {
   bool nullable = false;
 };
 
+// The longest text or BLOB value that travels inside a statement's message; a longer BLOB goes
+// through the BLOB calls, a round trip or more of its own on a server.
+inline constexpr std::size_t kMaxInline = 32765;
+
 class Statement {
  public:
   // On the database's default transaction.
@@ -54,6 +58,9 @@ class Statement {
   void setParam(int i, const Value& v);
   void setParam(std::string_view name, const Value& v);  // throws when there is no such parameter
   void clearParams();                                    // every parameter NULL
+  // Whether `v` goes into the parameter without an error: false for text longer than a CHAR or
+  // VARCHAR parameter's declared length, unless all it has beyond is blanks that the engine cuts.
+  bool fitsParam(int i, const Value& v) const;
 
   // Runs the statement, starting the transaction when it is not active. A select is opened and
   // stands on its first row (hasRow() false when it has none); an executable procedure's output

@@ -23,7 +23,7 @@ constexpr const char* kTypesTable =
     " C_DATE date, C_TIME time, C_STAMP timestamp,"
     " C_CHAR char(10), C_VARCHAR varchar(50), C_OCTETS varchar(8) character set octets,"
     " C_BIN blob sub_type 0, C_TEXT blob sub_type 1,"
-    " C_BOOL boolean)";
+    " C_BOOL boolean, C_LONGCHAR char(32767))";
 
 std::string gbk() { return "\xD6\xD0\xCE\xC4\xB2\xE2\xCA\xD4"; }  // 中文测试
 
@@ -156,6 +156,11 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTrip{"char_gbk", "C_CHAR", Value::text(gbk()), Value::text(gbk() + "  "), gbk() + "  "},
         RoundTrip{"char_trailing_blanks_cut", "C_CHAR", Value::text("0123456789   "), Value::text("0123456789"),
                   "0123456789"},
+        // Past a VARCHAR's 32,765 bytes the longest CHAR still takes its full length.
+        RoundTrip{"longest_char_full", "C_LONGCHAR", Value::text(std::string(32767, 'c')),
+                  Value::text(std::string(32767, 'c')), std::string(32767, 'c')},
+        RoundTrip{"longest_char_past_varchar", "C_LONGCHAR", Value::text(std::string(32766, 'c')),
+                  Value::text(std::string(32766, 'c') + " "), std::string(32766, 'c') + " "},
         RoundTrip{"varchar_gbk_exact", "C_VARCHAR", Value::text(gbk()), Value::text(gbk()), gbk()},
         RoundTrip{"varchar_empty_is_not_null", "C_VARCHAR", Value::text(""), Value::text(""), ""},
         RoundTrip{"varchar_keeps_blanks", "C_VARCHAR", Value::text("  a  "), Value::text("  a  "), "  a  "},
@@ -255,6 +260,8 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"varchar_too_long", "C_VARCHAR", Value::text(std::string(51, 'x')), "22001", kTrunc,
                 "string right truncation"},
         Failure{"char_too_long", "C_CHAR", Value::text("01234567890"), "22001", kTrunc, "string right truncation"},
+        Failure{"longest_char_too_long", "C_LONGCHAR", Value::text(std::string(32768, 'c')), "22001", kTrunc,
+                "string right truncation"},
         Failure{"varchar_far_too_long", "C_VARCHAR", Value::text(std::string(40000, 'x')), "22001", kTrunc,
                 "string right truncation"}),
     [](const auto& info) { return std::string(info.param.label); });
