@@ -76,7 +76,7 @@ TEST(WindowStartup, AnErrorThatEscapesEndsWithOneAfterTheGuard) {
 }
 
 TEST(WindowStartup, WithoutTheClientLibraryNoWindowIsMade) {
-  testkit::setEnv("HALVORIS_FBCLIENT", "/nonexistent/libfbclient.so");
+  testkit::setEnv("HALVORIS_FBCLIENT", testkit::nativeText("/nonexistent/libfbclient.so"));
   RecordingToolkit t;
   const int code = runWindowProgram(t);
   testkit::unsetEnv("HALVORIS_FBCLIENT");
