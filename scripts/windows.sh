@@ -14,6 +14,7 @@ jobs=${JOBS:-6}
 packages=(
   g++-mingw-w64-i686 mingw-w64-tools libz-mingw-w64-dev binutils-mingw-w64-i686
   wine wine32:i386 nsis locales dpkg-dev cmake ninja-build pkg-config firebird-dev
+  xvfb xauth
 )
 
 sudo_if() { if [ "$(id -u)" -ne 0 ]; then sudo "$@"; else "$@"; fi; }
@@ -132,7 +133,7 @@ build() {
 
 # Only Windows' own DLLs may stand in a program's import table: Wine would hide a missing one.
 check_imports() {
-  local allowed='^(kernel32|user32|advapi32|shell32|ole32|msvcrt|ws2_32|bcrypt|shlwapi|crypt32|gdi32|comdlg32|version|userenv|secur32|rpcrt4|oleaut32)\.dll$'
+  local allowed='^(kernel32|user32|advapi32|shell32|ole32|msvcrt|ws2_32|bcrypt|shlwapi|crypt32|gdi32|comdlg32|version|userenv|secur32|rpcrt4|oleaut32|comctl32|imm32)\.dll$'
   local bad=0 exe dll
   for exe in "$@"; do
     while read -r dll; do
@@ -159,8 +160,10 @@ test_windows() {
   setup
   fresh_prefix
   build
-  # The database tests stay out: no Windows client library exists here.
-  ctest --test-dir "$bw" --output-on-failure -j "$jobs" -LE 'database|server' "$@"
+  # The database tests stay out: no Windows client library exists here. The window's tests draw on
+  # an X server of their own.
+  xvfb-run -a -s "-screen 0 1024x768x24" \
+    ctest --test-dir "$bw" --output-on-failure -j "$jobs" -LE 'database|server' "$@"
 }
 
 # The installer is built with the programs (target `installer`): here it is only named.

@@ -15,6 +15,12 @@ RequestExecutionLevel admin
 
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
+!if /FileExists "${APP_DIR}/halvoris.exe"
+  ; The last page offers to start the window.
+  !define MUI_FINISHPAGE_RUN "$INSTDIR\halvoris.exe"
+  !define MUI_FINISHPAGE_RUN_TEXT "运行 ${PRODUCT}"
+  !insertmacro MUI_PAGE_FINISH
+!endif
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "SimpChinese"

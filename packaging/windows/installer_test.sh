@@ -22,6 +22,8 @@ key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Halvoris'
 [ -f "$program/uninstall.exe" ] || fail "no uninstaller"
 ls "$menu"/*命令行*.lnk >/dev/null 2>&1 || fail "no Start-menu entry for the command line in $menu"
 ls "$menu"/卸载*.lnk >/dev/null 2>&1 || fail "no Start-menu entry for the uninstaller"
+[ -f "$program/halvoris.exe" ] || fail "halvoris.exe (the window) not installed in Program Files"
+[ -f "$menu/Halvoris企业版导库程序.lnk" ] || fail "no Start-menu entry for the window in $menu"
 wine reg query "$key" /v UninstallString 2>/dev/null | grep -q 'uninstall.exe' || fail "no uninstall key"
 wine reg query "$key" /v DisplayName 2>/dev/null | grep -q 'Halvoris' || fail "no display name"
 
