@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/cli_commands.h"
+#include "app/console.h"
 #include "app/dump_command.h"
 #include "common/process_locale.h"
 
@@ -60,6 +61,7 @@ constexpr const char* kHelp =
 
 int main(int argc, char** argv) {
   halvoris::setUpProcessLocale();
+  halvoris::setUpConsole();
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {
     std::cerr << kUsage;

@@ -10,7 +10,9 @@
 #include <memory>
 #include <stdexcept>
 
+#include "common/native_path.h"
 #include "common/text.h"
+#include "import/report/zip_file.h"
 #include "import/tablefile/base64.h"
 #include "import/tablefile/table_file.h"
 
@@ -189,11 +191,12 @@ std::string readEntry(zip_t* z, zip_uint64_t i, const std::string& name) {
 
 void dumpReport(const std::string& path, std::ostream& out) {
   std::error_code ec;
-  if (std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) == 0 && !ec)
+  const std::filesystem::path file = pathFromNative(path);
+  if (std::filesystem::is_regular_file(file, ec) && std::filesystem::file_size(file, ec) == 0 && !ec)
     return;  // a zero-byte report is an empty archive
   int code = 0;
-  std::unique_ptr<zip_t, ZipCloser> z(zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
-  if (!z) throw DumpError(path + ": " + zipErrorText(code));
+  std::unique_ptr<zip_t, ZipCloser> z(openZipFile(path, ZIP_RDONLY | ZIP_CHECKCONS, code));
+  if (!z) throw DumpError(utf8FromNative(path) + ": " + zipErrorText(code));
   const zip_int64_t count = zip_get_num_entries(z.get(), 0);
   for (zip_int64_t i = 0; i < count; ++i) {
     const auto index = static_cast<zip_uint64_t>(i);
@@ -213,9 +216,9 @@ void dumpReport(const std::string& path, std::ostream& out) {
 }
 
 bool isReport(const std::string& path) {
-  const std::string ext = asciiUpper(std::filesystem::path(path).extension().string());
+  const std::string ext = asciiUpper(nativeFromPath(pathFromNative(path).extension()));
   if (ext == ".DAT") return true;
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(pathFromNative(path), std::ios::binary);
   char head[4] = {};
   in.read(head, 4);
   return in.gcount() == 4 && head[0] == 'P' && head[1] == 'K' &&

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 
+#include "app/app_texts.h"
 #include "app/application.h"
 #include "app/main.h"
 #include "app/qt_dialogs.h"
@@ -57,11 +58,6 @@ class QtToolkit : public WindowToolkit {
   std::unique_ptr<TApplication> app_;
 };
 
-constexpr const char* kHelp =
-    "用法 / usage: halvoris [--help | --version]\n"
-    "  打开导库程序的窗口；没有窗口时请用 halvoris-cli（见 halvoris-cli --help）。\n"
-    "  opens the tool's window; without a display use halvoris-cli (see halvoris-cli --help).\n";
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,7 +69,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (arg == "--help" || arg == "-h") {
-      std::cout << kHelp;
+      std::cout << kWindowHelp;
       return 0;
     }
   }

@@ -1,5 +1,5 @@
 # The window: the main form, its controls and the application object, and the `halvoris` program.
-if(HALVORIS_GUI)
+if(HALVORIS_GUI AND NOT WIN32)
   add_library(halvoris_window STATIC
     ${CMAKE_CURRENT_LIST_DIR}/application.cpp
     ${CMAKE_CURRENT_LIST_DIR}/filename_edit.cpp

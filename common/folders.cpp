@@ -16,7 +16,7 @@ namespace {
 fs::path withoutTrailingSeparator(const std::string& path) {
   std::string p = path;
   if (!p.empty() && (p.back() == kPathSeparator || p.back() == '/')) p.pop_back();
-  return fs::path(p);
+  return pathFromNative(p);
 }
 
 }  // namespace

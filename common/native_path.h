@@ -11,4 +11,7 @@ namespace halvoris {
 std::filesystem::path pathFromNative(const std::string& text);
 std::string nativeFromPath(const std::filesystem::path& path);
 
+// A path text in UTF-8, the encoding of the system's own messages, for placing it in one.
+std::string utf8FromNative(const std::string& text);
+
 }  // namespace halvoris

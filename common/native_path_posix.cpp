@@ -7,6 +7,7 @@ namespace halvoris {
 
 std::filesystem::path pathFromNative(const std::string& text) { return std::filesystem::path(text); }
 std::string nativeFromPath(const std::filesystem::path& path) { return path.native(); }
+std::string utf8FromNative(const std::string& text) { return text; }
 
 }  // namespace halvoris
 

@@ -26,6 +26,11 @@ std::string nativeFromPath(const std::filesystem::path& path) {
   return text;
 }
 
+std::string utf8FromNative(const std::string& text) {
+  const std::u8string utf8 = pathFromNative(text).u8string();
+  return std::string(utf8.begin(), utf8.end());
+}
+
 }  // namespace halvoris
 
 #endif

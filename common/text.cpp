@@ -36,8 +36,21 @@ std::wstring toWide(std::string_view in, UINT cp) {
   MultiByteToWideChar(cp, 0, in.data(), static_cast<int>(in.size()), w.data(), n);
   return w;
 }
-std::string fromWide(std::wstring_view w, UINT cp) {
-  if (w.empty()) return {};
+std::string fromWide(std::wstring_view in, UINT cp) {
+  if (in.empty()) return {};
+  // Code page 936 holds no character beyond U+FFFF: a surrogate pair is one character, one '?'.
+  std::wstring single;
+  if (cp != CP_UTF8) {
+    single.reserve(in.size());
+    for (std::size_t i = 0; i < in.size(); ++i) {
+      const bool high = in[i] >= 0xD800 && in[i] <= 0xDBFF;
+      const bool pair = high && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF;
+      single += (in[i] >= 0xD800 && in[i] <= 0xDFFF) ? L'?' : in[i];
+      if (pair) ++i;
+    }
+    in = single;
+  }
+  const std::wstring_view w = in;
   const int n = WideCharToMultiByte(cp, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
   std::string s(static_cast<std::size_t>(n), '\0');
   WideCharToMultiByte(cp, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
@@ -46,6 +59,12 @@ std::string fromWide(std::wstring_view w, UINT cp) {
 }  // namespace
 
 std::string utf8ToCp936(std::string_view utf8) { return fromWide(toWide(utf8, CP_UTF8), 936); }
+
+// Without MB_ERR_INVALID_CHARS the conversion would quietly replace what does not decode.
+bool isCp936(std::string_view bytes) {
+  return bytes.empty() ||
+         MultiByteToWideChar(936, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0) > 0;
+}
 std::string cp936ToUtf8(std::string_view cp936) { return fromWide(toWide(cp936, 936), CP_UTF8); }
 std::string utf16leToCp936(std::string_view u) {
   std::wstring w(u.size() / 2, L'\0');
@@ -122,6 +141,25 @@ std::string utf8ToCp936(std::string_view utf8) {
 }
 
 std::string cp936ToUtf8(std::string_view cp936) { return convert(cp936, "CP936", "UTF-8", "\xEF\xBF\xBD", 1); }
+
+bool isCp936(std::string_view bytes) {
+  iconv_t cd = iconv_open("UTF-8", "CP936");
+  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv_open failed for CP936");
+  char* inp = const_cast<char*>(bytes.data());
+  std::size_t inLeft = bytes.size();
+  std::vector<char> buf(4096);
+  bool ok = true;
+  while (inLeft > 0) {
+    char* outp = buf.data();
+    std::size_t outLeft = buf.size();
+    if (iconv(cd, &inp, &inLeft, &outp, &outLeft) == static_cast<std::size_t>(-1) && errno != E2BIG) {
+      ok = false;  // EILSEQ, or EINVAL for a lead byte cut short
+      break;
+    }
+  }
+  iconv_close(cd);
+  return ok;
+}
 
 std::string utf16leToCp936(std::string_view u) { return convert(u, "UTF-16LE", "CP936", "?", 2); }
 std::string utf16leToUtf8(std::string_view u) { return convert(u, "UTF-16LE", "UTF-8", "\xEF\xBF\xBD", 2); }

@@ -22,6 +22,9 @@ std::string utf16leToCp936(std::string_view utf16le);
 std::string utf16leToUtf8(std::string_view utf16le);
 std::string utf8ToUtf16le(std::string_view utf8);
 
+// Whether the bytes are a complete, valid code-page-936 text.
+bool isCp936(std::string_view bytes);
+
 // Length in bytes of the code-page-936 form of a UTF-8 text.
 std::size_t cp936Length(std::string_view utf8);
 

@@ -9,6 +9,7 @@
 #include "common/folders.h"
 #include "common/key_generator.h"
 #include "common/kinds.h"
+#include "common/native_path.h"
 #include "common/text.h"
 
 namespace halvoris {
@@ -355,7 +356,7 @@ class TableWriter {
 
 bool exists(const std::string& path) {
   std::error_code ec;
-  return std::filesystem::is_regular_file(path, ec);
+  return std::filesystem::is_regular_file(pathFromNative(path), ec);
 }
 
 void copyRows(CopyComponents& c, const std::string& filePath, std::string_view tableName, std::string_view keyField,

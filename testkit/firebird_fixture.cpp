@@ -7,23 +7,19 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "common/native_path.h"
 #include "data/client/client_library.h"
 #include "data/client/database.h"
 #include "data/client/login.h"
 #include "data/client/statement.h"
 #include "data/client/status.h"
+#include "testkit/platform.h"
 
 namespace halvoris::testkit {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string makeTempFolder(const char* prefix) {
-  std::string pattern = (fs::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder from " + pattern);
-  return pattern;
-}
 
 std::string& lockRoot() {
   static std::string root;
@@ -49,10 +45,10 @@ std::string sqlLiteral(std::string_view s) {
 void usePrivateFirebirdLock() {
   static std::once_flag once;
   std::call_once(once, [] {
-    lockRoot() = makeTempFolder("halvoris-fblock-");
+    lockRoot() = nativeFromPath(makeTempFolder("halvoris-fblock-"));
     const std::string lock = lockRoot() + "/lock";
     fs::create_directory(lock);
-    setenv("FIREBIRD_LOCK", lock.c_str(), 1);
+    setEnv("FIREBIRD_LOCK", lock);
     std::atexit(removeLockRoot);
   });
 }
@@ -111,7 +107,7 @@ bool serverListening() {
 
 TempDatabase::TempDatabase(int dialect, Road road) : road_(road) {
   usePrivateFirebirdLock();
-  folder_ = makeTempFolder("halvoris-db-");
+  folder_ = nativeFromPath(makeTempFolder("halvoris-db-"));
   path_ = folder_ + "/test.fdb";
   user_ = "SYSDBA";
   password_ = "x";  // the embedded engine checks no password

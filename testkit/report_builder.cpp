@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "common/file_time.h"
+#include "common/native_path.h"
 #include "common/text.h"
 
 namespace halvoris::testkit {
@@ -104,21 +106,25 @@ std::string readSource(zip_source_t* src) {
   return bytes;
 }
 
-}  // namespace
-
-std::time_t localTime(int year, int month, int day, int hour, int minute, int second) {
-  std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_sec = second;
-  tm.tm_isdst = -1;
-  return std::mktime(&tm);
+// The MS-DOS time and date fields of the local clock. They are set in the bytes: libzip keeps entry
+// times as time_t, which cannot hold the later ones on 32-bit Windows.
+void putDosTime(std::string& zip, const Layout::Record& r, std::int64_t seconds) {
+  const LocalClock c = localClockOfSeconds(seconds);
+  const auto time = static_cast<std::uint32_t>((c.hour << 11) | (c.minute << 5) | (c.second / 2));
+  const auto date = static_cast<std::uint32_t>(((c.year - 1980) << 9) | (c.month << 5) | c.day);
+  put(zip, r.central + 12, 2, time);
+  put(zip, r.central + 14, 2, date);
+  put(zip, r.local + 10, 2, time);
+  put(zip, r.local + 12, 2, date);
 }
 
-std::time_t defaultEntryTime() { return localTime(2023, 4, 5, 6, 7, 8); }
+}  // namespace
+
+std::int64_t localTime(int year, int month, int day, int hour, int minute, int second) {
+  return secondsOfLocalClock({year, month, day, hour, minute, second});
+}
+
+std::int64_t defaultEntryTime() { return localTime(2023, 4, 5, 6, 7, 8); }
 
 std::string buildReport(const std::vector<ReportEntry>& entries) {
   if (entries.empty()) return std::string("PK\x05\x06", 4) + std::string(18, '\0');
@@ -155,8 +161,7 @@ std::string buildReport(const std::vector<ReportEntry>& entries) {
     const auto i = static_cast<zip_uint64_t>(index);
     const zip_int32_t method = e.method == ZipMethod::Stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
     if (zip_set_file_compression(za, i, method, 0) != 0 ||
-        zip_file_set_external_attributes(za, i, 0, e.opsys, e.attributes) != 0 ||
-        zip_file_set_mtime(za, i, e.mtime ? e.mtime : defaultEntryTime(), 0) != 0)
+        zip_file_set_external_attributes(za, i, 0, e.opsys, e.attributes) != 0)
       failWith("entry settings");
   }
   if (zip_close(za) != 0) failWith("zip_close");
@@ -168,6 +173,7 @@ std::string buildReport(const std::vector<ReportEntry>& entries) {
     const Layout::Record& r = l.records[i];
     zip.replace(r.central + 46, names[i].size(), names[i]);
     zip.replace(r.local + 30, names[i].size(), names[i]);
+    putDosTime(zip, r, entries[i].mtime ? entries[i].mtime : defaultEntryTime());
     if (entries[i].nameForm == NameForm::Utf8Flagged) {
       put(zip, r.central + 8, 2, get(zip, r.central + 8, 2) | 0x0800);
       put(zip, r.local + 6, 2, get(zip, r.local + 6, 2) | 0x0800);
@@ -177,7 +183,7 @@ std::string buildReport(const std::vector<ReportEntry>& entries) {
 }
 
 void writeBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream f(std::filesystem::path(path), std::ios::binary | std::ios::trunc);
+  std::ofstream f(pathFromNative(path), std::ios::binary | std::ios::trunc);
   f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   f.close();
   if (!f) throw std::runtime_error("cannot write " + path);

@@ -27,13 +27,14 @@ struct ReportEntry {
   NameForm nameForm = NameForm::Cp936;
   std::uint8_t opsys = kOpsysDos;  // MS-DOS: `attributes` is the attribute byte; Unix: mode << 16
   std::uint32_t attributes = kDosArchive;
-  std::time_t mtime = 0;  // 0: kDefaultTime
+  std::int64_t mtime = 0;  // seconds since 1970; 0: defaultEntryTime()
 };
 
-// A local wall-clock time, as the format stores it (even seconds survive exactly).
-std::time_t localTime(int year, int month, int day, int hour, int minute, int second);
+// A local wall-clock time, as the format stores it (even seconds survive exactly), in seconds
+// since 1970: 64 bits, since the format reaches 2107.
+std::int64_t localTime(int year, int month, int day, int hour, int minute, int second);
 // 2023-04-05 06:07:08 local time.
-std::time_t defaultEntryTime();
+std::int64_t defaultEntryTime();
 
 // The archive's bytes. No entries gives the 22-byte archive that holds only the end record.
 std::string buildReport(const std::vector<ReportEntry>& entries);

@@ -4,7 +4,7 @@ add_library(halvoris_testkit_schema STATIC
   ${CMAKE_CURRENT_LIST_DIR}/demo_data.cpp
   ${CMAKE_CURRENT_LIST_DIR}/isql.cpp
 )
-target_link_libraries(halvoris_testkit_schema PUBLIC halvoris_common)
+target_link_libraries(halvoris_testkit_schema PUBLIC halvoris_common halvoris_testkit_platform)
 
 # Creates a demo database of a kind, for the demo script and for trying the tool by hand.
 add_executable(halvoris-demo-db ${CMAKE_CURRENT_LIST_DIR}/demo_db_main.cpp)

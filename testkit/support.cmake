@@ -1,6 +1,13 @@
-# Small helpers of tests: a registry file of their own, a recording Dialogs.
-add_library(halvoris_testkit_support STATIC ${CMAKE_CURRENT_LIST_DIR}/temp_registry.cpp)
-target_link_libraries(halvoris_testkit_support PUBLIC halvoris_common)
+# What tests need of the platform: environment, temporary folders, child processes.
+add_library(halvoris_testkit_platform STATIC ${CMAKE_CURRENT_LIST_DIR}/platform_posix.cpp
+                                             ${CMAKE_CURRENT_LIST_DIR}/platform_win32.cpp)
+target_link_libraries(halvoris_testkit_platform PUBLIC halvoris_common)
+
+# Small helpers of tests: a registry of their own, a recording Dialogs.
+add_library(halvoris_testkit_support STATIC ${CMAKE_CURRENT_LIST_DIR}/temp_registry.cpp
+                                            ${CMAKE_CURRENT_LIST_DIR}/temp_registry_posix.cpp
+                                            ${CMAKE_CURRENT_LIST_DIR}/temp_registry_win32.cpp)
+target_link_libraries(halvoris_testkit_support PUBLIC halvoris_common halvoris_testkit_platform)
 
 # Reports built from the kinds' table definitions and demo rows.
 add_library(halvoris_testkit_demo_report STATIC ${CMAKE_CURRENT_LIST_DIR}/demo_report.cpp)

@@ -6,6 +6,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "common/native_path.h"
 #include "common/text.h"
 
 namespace halvoris::testkit {
@@ -416,7 +417,7 @@ std::string TableFileWriter::bytes() const {
 }
 
 void TableFileWriter::save(const std::string& path) const {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  std::ofstream f(pathFromNative(path), std::ios::binary | std::ios::trunc);
   const std::string b = bytes();
   f.write(b.data(), static_cast<std::streamsize>(b.size()));
   if (!f.flush()) throw std::runtime_error("cannot write " + path);

@@ -1,5 +1,6 @@
 #pragma once
-// A registry file of a test's own, named by HALVORIS_REGISTRY while the object lives.
+// A registry of a test's own while the object lives: off Windows a file named by HALVORIS_REGISTRY,
+// on Windows HKEY_CURRENT_USER with the family's key emptied. Texts are in the platform's encoding.
 
 #include <string>
 #include <string_view>

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <string_view>
 
+#include "common/native_path.h"
+
 namespace halvoris {
 
 namespace {
@@ -29,11 +31,11 @@ constexpr std::size_t kCentralRecordSize = 46;
 
 }  // namespace
 
-std::vector<std::uint64_t> readLocalHeaderOffsets(const std::string& zipPath) {
+std::vector<CentralRecord> readCentralRecords(const std::string& zipPath) {
   std::error_code ec;
-  const std::uint64_t fileSize = std::filesystem::file_size(std::filesystem::path(zipPath), ec);
+  const std::uint64_t fileSize = std::filesystem::file_size(pathFromNative(zipPath), ec);
   if (ec || fileSize < kEocdSize) return {};
-  std::ifstream in(std::filesystem::path(zipPath), std::ios::binary);
+  std::ifstream in(pathFromNative(zipPath), std::ios::binary);
   if (!in) return {};
 
   const std::size_t tailSize = static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, kEocdSize + kMaxComment));
@@ -61,9 +63,9 @@ std::vector<std::uint64_t> readLocalHeaderOffsets(const std::string& zipPath) {
 
   std::string cd;
   if (!readAt(in, cdOffset, static_cast<std::size_t>(cdSize), cd)) return {};
-  std::vector<std::uint64_t> offsets;
+  std::vector<CentralRecord> records;
   std::size_t pos = 0;
-  while (offsets.size() < entries && pos + kCentralRecordSize <= cd.size() &&
+  while (records.size() < entries && pos + kCentralRecordSize <= cd.size() &&
          cd.compare(pos, 4, "PK\x01\x02", 4) == 0) {
     const std::size_t nameLen = le(cd, pos + 28, 2), extraLen = le(cd, pos + 30, 2), commentLen = le(cd, pos + 32, 2);
     const std::size_t extraAt = pos + kCentralRecordSize + nameLen;
@@ -82,9 +84,16 @@ std::vector<std::uint64_t> readLocalHeaderOffsets(const std::string& zipPath) {
         e += 4 + len;
       }
     }
-    offsets.push_back(offset);
+    records.push_back(
+        {offset, static_cast<std::uint16_t>(le(cd, pos + 14, 2)), static_cast<std::uint16_t>(le(cd, pos + 12, 2))});
     pos = extraAt + extraLen + commentLen;
   }
+  return records;
+}
+
+std::vector<std::uint64_t> readLocalHeaderOffsets(const std::string& zipPath) {
+  std::vector<std::uint64_t> offsets;
+  for (const CentralRecord& r : readCentralRecords(zipPath)) offsets.push_back(r.localHeaderOffset);
   return offsets;
 }
 

@@ -8,10 +8,9 @@ namespace halvoris {
 
 std::optional<std::string> decodeEntryName(std::string_view raw, std::string_view strict) {
   if (raw == strict) return std::string(raw);
-  std::string utf8 = cp936ToUtf8(raw);
-  // Code page 936 maps nothing to U+FFFD, so the replacement character marks a byte that did not decode.
-  if (utf8.find("\xEF\xBF\xBD") != std::string::npos) return std::nullopt;
-  return utf8;
+  // Checked strictly first: a lenient conversion replaces what does not decode, differently per platform.
+  if (!isCp936(raw)) return std::nullopt;
+  return cp936ToUtf8(raw);
 }
 
 std::string bareName(std::string_view decoded) {

@@ -12,11 +12,15 @@
 #include <system_error>
 #include <vector>
 
+#include "common/file_attributes.h"
+#include "common/file_time.h"
 #include "common/folders.h"
+#include "common/native_path.h"
 #include "common/text.h"
 #include "common/work_folder.h"
 #include "import/report/central_index.h"
 #include "import/report/entry_name.h"
+#include "import/report/zip_file.h"
 
 namespace fs = std::filesystem;
 
@@ -53,32 +57,10 @@ std::string libzipText(int code) {
 
 // Report paths are in the platform's file-name encoding; entry names are UTF-8.
 fs::path entryPath(const std::string& folder, const std::string& utf8Name) {
-#ifdef _WIN32
-  return fs::path(folder) / fs::path(std::u8string(utf8Name.begin(), utf8Name.end()));
-#else
-  return fs::path(folder + utf8Name);
-#endif
+  return pathFromNative(folder) / fs::path(std::u8string(utf8Name.begin(), utf8Name.end()));
 }
 
-zip_t* openArchive(const std::string& path, int flags, int& error) {
-  error = ZIP_ER_OK;
-#ifdef _WIN32
-  // libzip's zip_open takes UTF-8 on Windows; our paths are in the ANSI code page.
-  const std::wstring wide = fs::path(path).wstring();
-  zip_error_t e;
-  zip_error_init(&e);
-  zip_t* za = nullptr;
-  if (zip_source_t* src = zip_source_win32w_create(wide.c_str(), 0, -1, &e)) {
-    za = zip_open_from_source(src, flags, &e);
-    if (!za) zip_source_free(src);
-  }
-  if (!za) error = zip_error_code_zip(&e);
-  zip_error_fini(&e);
-  return za;
-#else
-  return zip_open(path.c_str(), flags, &error);
-#endif
-}
+zip_t* openArchive(const std::string& path, int flags, int& error) { return openZipFile(path, flags, error); }
 
 // Opens with the consistency checks, and turns each refusal into our reason; duplicate full
 // names are no refusal of ours ("the later entry wins"), so then the archive is opened plainly.
@@ -133,46 +115,55 @@ bool isDataError(int code) {
   }
 }
 
-// An existing file is replaced; when it cannot be created, its read-only attribute is cleared
-// and creation is tried once more.
+// An existing file is replaced; when it cannot be created, its read-only attribute is cleared (on
+// Windows hidden and system too, which also stop the creation) and creation is tried once more.
 std::ofstream createReplacing(const fs::path& target) {
   std::ofstream out(target, std::ios::binary | std::ios::trunc);
   if (!out) {
     std::error_code ec;
-    if (fs::symlink_status(target, ec).type() == fs::file_type::regular)
-      fs::permissions(target, fs::perms::owner_write, fs::perm_options::add, ec);
+    if (fs::symlink_status(target, ec).type() == fs::file_type::regular) makeReplaceable(target);
     out.clear();
     out.open(target, std::ios::binary | std::ios::trunc);
   }
   return out;
 }
 
-bool storedReadOnly(zip_t* za, zip_uint64_t index) {
+// The MS-DOS attribute byte (read-only also from a Unix mode without write bits).
+StoredAttributes storedAttributes(zip_t* za, zip_uint64_t index) {
   zip_uint8_t opsys = 0;
   zip_uint32_t attributes = 0;
-  if (zip_file_get_external_attributes(za, index, 0, &opsys, &attributes) != 0) return false;
-  if (attributes & 0x01) return true;  // the MS-DOS read-only bit
+  StoredAttributes a;
+  if (zip_file_get_external_attributes(za, index, 0, &opsys, &attributes) != 0) return a;
   const zip_uint32_t mode = attributes >> 16;
-  return opsys == ZIP_OPSYS_UNIX && mode != 0 && (mode & 0222) == 0;
+  a.readOnly = (attributes & 0x01) || (opsys == ZIP_OPSYS_UNIX && mode != 0 && (mode & 0222) == 0);
+  a.hidden = attributes & 0x02;
+  a.system = attributes & 0x04;
+  a.archive = attributes & 0x20;
+  return a;
 }
 
-// The stored time first, then the read-only attribute, which would stop the time on Windows.
-void applyStoredTimeAndAttributes(zip_t* za, zip_uint64_t index, const zip_stat_t& st, const fs::path& target) {
+// The stored time first, then the attributes: read-only would stop the time on Windows.
+// The time comes from our own reading of the central record when there is one: libzip's time_t
+// cannot hold the later stored times on 32-bit Windows.
+void applyStoredTimeAndAttributes(zip_t* za, zip_uint64_t index, const zip_stat_t& st, const CentralRecord* record,
+                                  const fs::path& target) {
   std::error_code ec;
-  if (st.valid & ZIP_STAT_MTIME)
-    fs::last_write_time(target, std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(st.mtime)),
-                        ec);
-  const fs::perms write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
-  if (storedReadOnly(za, index))
-    fs::permissions(target, write, fs::perm_options::remove, ec);
-  else
-    fs::permissions(target, fs::perms::owner_write, fs::perm_options::add, ec);
+  if (record)
+    setLastWriteTime(target, secondsOfLocalClock(localClockOfDos(record->dosDate, record->dosTime)));
+  else if (st.valid & ZIP_STAT_MTIME)
+    setLastWriteTime(target, st.mtime);
+  applyStoredAttributes(target, storedAttributes(za, index));
 }
 
 class Extractor {
  public:
-  Extractor(zip_t* za, std::string folder, const std::function<void()>& letMessagesThrough)
-      : za_(za), folder_(std::move(folder)), letMessagesThrough_(letMessagesThrough), buffer_(kBlockSize) {}
+  Extractor(zip_t* za, std::vector<CentralRecord> records, std::string folder,
+            const std::function<void()>& letMessagesThrough)
+      : za_(za),
+        records_(std::move(records)),
+        folder_(std::move(folder)),
+        letMessagesThrough_(letMessagesThrough),
+        buffer_(kBlockSize) {}
 
   void extract(zip_uint64_t index) {
     const char* raw = zip_get_name(za_, index, ZIP_FL_ENC_RAW);
@@ -234,7 +225,10 @@ class Extractor {
     if (const int code = zip_fclose(reader.release()); code != 0)
       discard(isDataError(code) ? UnpackError::BadData : UnpackError::ReadError, libzipText(code));
 
-    applyStoredTimeAndAttributes(za_, index, st, target);
+    // Our index lines up with libzip's entries only when it saw each of them.
+    const CentralRecord* record =
+        records_.size() == static_cast<std::size_t>(zip_get_num_entries(za_, 0)) ? &records_[index] : nullptr;
+    applyStoredTimeAndAttributes(za_, index, st, record, target);
   }
 
  private:
@@ -248,6 +242,7 @@ class Extractor {
   }
 
   zip_t* za_;
+  std::vector<CentralRecord> records_;
   std::string folder_;
   const std::function<void()>& letMessagesThrough_;
   std::vector<char> buffer_;
@@ -256,25 +251,25 @@ class Extractor {
 
 void extractReport(const std::string& reportPath, const std::string& folder,
                    const std::function<void()>& letMessagesThrough) {
-  const fs::path report(reportPath);
+  const fs::path report = pathFromNative(reportPath);
   std::error_code ec;
-  if (!fs::is_regular_file(report, ec)) fail(UnpackError::CannotOpen, reportPath);
+  if (!fs::is_regular_file(report, ec)) fail(UnpackError::CannotOpen, utf8FromNative(reportPath));
   const std::uintmax_t size = fs::file_size(report, ec);
-  if (ec) fail(UnpackError::CannotOpen, reportPath);
+  if (ec) fail(UnpackError::CannotOpen, utf8FromNative(reportPath));
   if (size == 0) return;  // an empty archive
 
   std::ifstream in(report, std::ios::binary);
   char magic[4] = {};
-  if (!in.read(magic, sizeof magic) && size >= sizeof magic) fail(UnpackError::CannotOpen, reportPath);
+  if (!in.read(magic, sizeof magic) && size >= sizeof magic) fail(UnpackError::CannotOpen, utf8FromNative(reportPath));
   in.close();
   // The first volume of a split archive starts with the spanning marker.
   if (size >= 4 && magic[0] == 'P' && magic[1] == 'K' &&
       ((magic[2] == '\x07' && magic[3] == '\x08') || (magic[2] == '0' && magic[3] == '0')))
-    fail(UnpackError::MultiVolume, reportPath);
+    fail(UnpackError::MultiVolume, utf8FromNative(reportPath));
 
   Archive za = openReport(reportPath);
   const zip_int64_t count = zip_get_num_entries(za.get(), 0);
-  Extractor extractor(za.get(), folder, letMessagesThrough);
+  Extractor extractor(za.get(), readCentralRecords(reportPath), folder, letMessagesThrough);
   for (zip_int64_t i = 0; i < count; ++i) extractor.extract(static_cast<zip_uint64_t>(i));
 }
 
@@ -321,7 +316,7 @@ UnpackOutcome UnpackReport(const std::string& appDir, const std::string& reportP
     std::string folder = workFolderFor(appDir);
     ClearFolder(folder);
     std::error_code ec;
-    fs::create_directories(fs::path(folder), ec);  // a failure shows up when the entries are written
+    fs::create_directories(pathFromNative(folder), ec);  // a failure shows up when the entries are written
     folder += kPathSeparator;
     extractReport(reportPath, folder, letMessagesThrough);
     outcome.folder = std::move(folder);

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "common/formats.h"
+#include "common/native_path.h"
 #include "common/text.h"
 #include "import/tablefile/packet.h"
 
@@ -176,13 +177,14 @@ TableFile TableFile::fromBuffer(std::string bytes) {
 
 TableFile TableFile::load(const std::string& path) {
   const auto fail = [&](const std::string& why) {
-    return TableFileError("cannot load table file " + path + ": " + why);
+    return TableFileError("cannot load table file " + utf8FromNative(path) + ": " + why);
   };
   std::error_code ec;
-  const auto status = std::filesystem::status(path, ec);
+  const std::filesystem::path file = pathFromNative(path);
+  const auto status = std::filesystem::status(file, ec);
   if (!std::filesystem::exists(status)) throw fail("no such file");
   if (std::filesystem::is_directory(status)) throw fail("it is a folder");
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(file, std::ios::binary);
   if (!in) throw fail("cannot open it");
   in.seekg(0, std::ios::end);
   const std::streamoff size = in.tellg();

@@ -1,4 +1,7 @@
 # The command line, run as a child process with an environment of the test's own.
+if(WIN32)
+  return()  # every case but the usage cases needs a database
+endif()
 add_executable(cli_tests ${CMAKE_CURRENT_LIST_DIR}/cli_test.cpp)
 target_link_libraries(cli_tests PRIVATE halvoris_common halvoris_dbclient halvoris_testkit_firebird
                                         halvoris_testkit_demo_report halvoris_testkit_support GTest::gtest_main)

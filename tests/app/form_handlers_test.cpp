@@ -207,9 +207,22 @@ TEST(FileNameOfText, AnExistingFileWithBlanksIsTakenWhole) {
   std::filesystem::remove_all(dir);
 }
 
+// Picked paths and the folders they lie in, as the platform writes them.
+#ifdef _WIN32
+constexpr const char* kPicked = "C:\\data\\K0001.dat";
+constexpr const char* kPickedFolder = "C:\\data";
+constexpr const char* kPickedWithBlank = "C:\\my data\\K0001.dat";
+constexpr const char* kPickedWithBlankFolder = "C:\\my data";
+#else
+constexpr const char* kPicked = "/data/K0001.dat";
+constexpr const char* kPickedFolder = "/data";
+constexpr const char* kPickedWithBlank = "/my data/K0001.dat";
+constexpr const char* kPickedWithBlankFolder = "/my data";
+#endif
+
 TEST_F(FormTest, EachBrowseButtonAsksWithItsTitleAndFilter) {
   open();
-  window.chosen = "/data/K0001.dat";
+  window.chosen = kPicked;
   browse(FileEdit::FnE_Dat);
   window.chosen = "/data/corp.gdb";
   browse(FileEdit::DBFilename);
@@ -217,23 +230,23 @@ TEST_F(FormTest, EachBrowseButtonAsksWithItsTitleAndFilter) {
             (std::vector<FileDialogRequest>{
                 {FileEdit::FnE_Dat, "Browse", "*.dat|*.dat", ""},
                 {FileEdit::DBFilename, "浏览目录", "Interbase数据库(*.gdb)|*.gdb|All files (*.*)|*.*", ""}}));
-  EXPECT_EQ(window.text(FileEdit::FnE_Dat), "/data/K0001.dat");
+  EXPECT_EQ(window.text(FileEdit::FnE_Dat), kPicked);
   EXPECT_EQ(window.text(FileEdit::DBFilename), "/data/corp.gdb");
   EXPECT_EQ(window.focus, FileEdit::DBFilename);
   // The dialog opens where the current file is.
   browse(FileEdit::FnE_Dat);
-  EXPECT_EQ(window.requests.back().folder, "/data");
+  EXPECT_EQ(window.requests.back().folder, kPickedFolder);
   EXPECT_EQ(window.focus, FileEdit::FnE_Dat);
 }
 
 TEST_F(FormTest, APickedPathWithABlankIsQuotedAndReadBackWhole) {
   open();
-  window.chosen = "/my data/K0001.dat";
+  window.chosen = kPickedWithBlank;
   browse(FileEdit::FnE_Dat);
-  EXPECT_EQ(window.text(FileEdit::FnE_Dat), "\"/my data/K0001.dat\"");
-  EXPECT_EQ(fileNameOfText(window.text(FileEdit::FnE_Dat)), "/my data/K0001.dat");
+  EXPECT_EQ(window.text(FileEdit::FnE_Dat), "\"" + std::string(kPickedWithBlank) + "\"");
+  EXPECT_EQ(fileNameOfText(window.text(FileEdit::FnE_Dat)), kPickedWithBlank);
   browse(FileEdit::FnE_Dat);
-  EXPECT_EQ(window.requests.back().folder, "/my data");
+  EXPECT_EQ(window.requests.back().folder, kPickedWithBlankFolder);
 }
 
 TEST_F(FormTest, CancellingTheDialogKeepsTheText) {

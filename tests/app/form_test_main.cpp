@@ -1,30 +1,33 @@
-// The toolkit-free test processes of the window's logic: a named-mutex folder and a Firebird
-// lock folder of their own, and (unless the start-up itself is under test) the program's date
-// and time formats.
+// The toolkit-free test processes of the window's logic: (off Windows) a named-mutex folder and a
+// Firebird lock folder of their own, and, unless the start-up itself is under test, the program's
+// date and time formats.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 
 #include "common/formats.h"
+#include "testkit/platform.h"
+#ifndef _WIN32
 #include "testkit/firebird_fixture.h"
+#endif
 
 int main(int argc, char** argv) {
-  namespace fs = std::filesystem;
-  // Tests hold the editions' mutexes: a folder per process keeps parallel runs apart.
-  std::string runtime = (fs::temp_directory_path() / "halvoris-rt-XXXXXX").string();
-  if (!::mkdtemp(runtime.data())) return 3;
-  ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  // Tests hold the editions' mutexes: a folder per process keeps parallel runs apart (on Windows
+  // the mutexes are the session's, and the tests take turns).
+  const std::filesystem::path runtime = halvoris::testkit::makeTempFolder("halvoris-rt-");
+  halvoris::testkit::setEnv("XDG_RUNTIME_DIR", runtime.string());
   // Imports write their run log there too, never into the user's own.
-  ::setenv("XDG_STATE_HOME", runtime.c_str(), 1);
+  halvoris::testkit::setEnv("XDG_STATE_HOME", runtime.string());
+#ifndef _WIN32
   halvoris::testkit::usePrivateFirebirdLock();
+#endif
 #ifndef HALVORIS_TEST_STARTUP
   halvoris::ApplyLocaleFormats();
 #endif
   ::testing::InitGoogleTest(&argc, argv);
   const int code = RUN_ALL_TESTS();
   std::error_code ec;
-  fs::remove_all(runtime, ec);
+  std::filesystem::remove_all(runtime, ec);
   return code;
 }

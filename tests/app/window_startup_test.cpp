@@ -4,7 +4,6 @@
 #include "app/window_startup.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <functional>
 #include <string>
@@ -13,6 +12,7 @@
 #include "app/app_texts.h"
 #include "common/formats.h"
 #include "common/named_mutex.h"
+#include "testkit/platform.h"
 
 namespace halvoris::test {
 namespace {
@@ -76,10 +76,10 @@ TEST(WindowStartup, AnErrorThatEscapesEndsWithOneAfterTheGuard) {
 }
 
 TEST(WindowStartup, WithoutTheClientLibraryNoWindowIsMade) {
-  ::setenv("HALVORIS_FBCLIENT", "/nonexistent/libfbclient.so", 1);
+  testkit::setEnv("HALVORIS_FBCLIENT", testkit::nativeText("/nonexistent/libfbclient.so"));
   RecordingToolkit t;
   const int code = runWindowProgram(t);
-  ::unsetenv("HALVORIS_FBCLIENT");
+  testkit::unsetEnv("HALVORIS_FBCLIENT");
   EXPECT_EQ(code, 1);
   EXPECT_EQ(t.calls, (Calls{"initialise", "title Halvoris企业版导库程序",
                             "failed InterBase library gds32.dll not found in the path. Please install InterBase to "

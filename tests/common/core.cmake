@@ -8,5 +8,15 @@ add_executable(common_tests
   ${CMAKE_CURRENT_LIST_DIR}/sha256_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/process_locale_test.cpp
 )
-target_link_libraries(common_tests PRIVATE halvoris_common GTest::gtest_main)
-gtest_discover_tests(common_tests)
+target_link_libraries(common_tests PRIVATE halvoris_common halvoris_testkit_platform halvoris_testkit_support
+                                           GTest::gtest_main)
+add_executable(mutex_holder ${CMAKE_CURRENT_LIST_DIR}/mutex_holder.cpp)
+target_link_libraries(mutex_holder PRIVATE halvoris_common)
+target_compile_definitions(common_tests PRIVATE HALVORIS_MUTEX_HOLDER="$<TARGET_FILE_NAME:mutex_holder>")
+add_dependencies(common_tests mutex_holder)
+# On Windows the registry and the named mutexes are the session's own: these tests take turns there.
+if(WIN32)
+  gtest_discover_tests(common_tests PROPERTIES RESOURCE_LOCK windows_session)
+else()
+  gtest_discover_tests(common_tests)
+endif()

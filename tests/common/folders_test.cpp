@@ -3,17 +3,15 @@
 
 #include "common/folders.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-#ifdef __linux__
-#include <linux/fs.h>
-#endif
 
 #include <filesystem>
 #include <fstream>
 #include <set>
+
+#include "common/native_path.h"
+#include "common/text.h"
+#include "testkit/platform.h"
 
 namespace halvoris::testing {
 namespace {
@@ -30,29 +28,9 @@ std::set<std::string> listing(const fs::path& top) {
   std::set<std::string> out;
   for (auto it = fs::recursive_directory_iterator(top); it != fs::recursive_directory_iterator(); ++it) {
     const bool folder = it->symlink_status().type() == fs::file_type::directory;
-    out.insert(fs::relative(it->path(), top).string() + (folder ? "/" : ""));
+    out.insert(fs::relative(it->path(), top).generic_string() + (folder ? "/" : ""));
   }
   return out;
-}
-
-// Sets or clears the immutable flag, which stops even root from deleting a file.
-bool setImmutable(const fs::path& p, bool on) {
-#ifdef __linux__
-  const int fd = ::open(p.c_str(), O_RDONLY);
-  if (fd < 0) return false;
-  int flags = 0;
-  bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-  if (ok) {
-    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-    ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-  }
-  ::close(fd);
-  return ok;
-#else
-  (void)p;
-  (void)on;
-  return false;
-#endif
 }
 
 class ClearFolderTest : public ::testing::Test {
@@ -62,16 +40,16 @@ class ClearFolderTest : public ::testing::Test {
     std::string name = std::string(info->test_suite_name()) + "." + info->name();
     for (char& c : name)
       if (c == '/') c = '_';
-    root_ = fs::temp_directory_path() / ("halvoris-folders-" + std::to_string(getpid()) + "-" + name);
-    fs::remove_all(root_);
-    work_ = root_ / "OvindaleTemp";
+    root_ = testkit::makeTempFolder("halvoris-folders-");
+    // a Chinese folder name on the way: the core's path texts are in the platform's encoding
+    work_ = root_ / fs::path(u8"导库") / "OvindaleTemp";
     outside_ = root_ / "outside";
     fs::create_directories(work_);
     touch(outside_ / "keep.cds", "outside");
   }
   void TearDown() override {
     std::error_code ec;
-    for (const fs::path& p : pinned_) setImmutable(p, false);
+    for (const fs::path& p : pinned_) testkit::pinFile(p, false);
     for (auto it = fs::recursive_directory_iterator(root_, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec))
       fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
@@ -88,9 +66,10 @@ TEST_P(ClearFolderPaths, DeletesFilesAtEveryDepthAndKeepsFolders) {
   touch(work_ / "TB_A.cds");
   touch(work_ / ".hidden");
   touch(work_ / "sub" / "TB_B.cds");
+  touch(work_ / fs::path(u8"国家.cds"));
   touch(work_ / "sub" / "deeper" / "TB_C.cds");
   fs::create_directories(work_ / "empty");
-  ClearFolder(work_.string() + (GetParam() ? "/" : ""));
+  ClearFolder(nativeFromPath(work_) + (GetParam() ? "/" : ""));
   EXPECT_EQ(listing(work_), (std::set<std::string>{"empty/", "sub/", "sub/deeper/"}));
   EXPECT_EQ(listing(outside_), (std::set<std::string>{"keep.cds"}));
 }
@@ -99,16 +78,18 @@ INSTANTIATE_TEST_SUITE_P(TrailingSeparator, ClearFolderPaths, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "with" : "without"; });
 
 TEST_F(ClearFolderTest, MissingFolderDoesNothing) {
-  ClearFolder((root_ / "nothing").string());
-  ClearFolder((root_ / "nothing").string() + "/");
+  ClearFolder(nativeFromPath(root_ / "nothing"));
+  ClearFolder(nativeFromPath(root_ / "nothing") + "/");
   ClearFolder("");
   EXPECT_TRUE(fs::exists(outside_ / "keep.cds"));
 }
 
 TEST_F(ClearFolderTest, LinksAreDeletedNotFollowed) {
-  fs::create_directory_symlink(outside_, work_ / "linked-folder");
-  fs::create_symlink(outside_ / "keep.cds", work_ / "linked-file.cds");
-  ClearFolder(work_.string());
+  std::error_code ec;
+  fs::create_directory_symlink(outside_, work_ / "linked-folder", ec);
+  if (!ec) fs::create_symlink(outside_ / "keep.cds", work_ / "linked-file.cds", ec);
+  if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
+  ClearFolder(nativeFromPath(work_));
   EXPECT_TRUE(fs::is_empty(work_));
   EXPECT_EQ(listing(outside_), (std::set<std::string>{"keep.cds"}));
 }
@@ -119,7 +100,7 @@ TEST_F(ClearFolderTest, LinksAreDeletedNotFollowed) {
 TEST_F(ClearFolderTest, ReadOnlyFileFollowsThePlatform) {
   touch(work_ / "TB_RO.cds");
   fs::permissions(work_ / "TB_RO.cds", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  ClearFolder(work_.string());
+  ClearFolder(nativeFromPath(work_));
 #ifdef _WIN32
   EXPECT_TRUE(fs::exists(work_ / "TB_RO.cds"));
 #else
@@ -131,15 +112,16 @@ TEST_F(ClearFolderTest, FileThatCannotBeDeletedStaysAndTheRestGoes) {
   touch(work_ / "TB_A.cds");
   touch(work_ / "pinned" / "TB_STUCK.cds");
   touch(work_ / "z" / "TB_Z.cds");
-  // As root only the immutable flag stops a deletion; for other users a folder without write bits does.
-  if (setImmutable(work_ / "pinned" / "TB_STUCK.cds", true)) {
+  // Pinned (immutable off Windows, held open on Windows), or for other users than root a folder
+  // without write bits.
+  if (testkit::pinFile(work_ / "pinned" / "TB_STUCK.cds", true)) {
     pinned_.push_back(work_ / "pinned" / "TB_STUCK.cds");
-  } else if (geteuid() != 0) {
+  } else if (testkit::permissionsBind()) {
     fs::permissions(work_ / "pinned", fs::perms::owner_read | fs::perms::owner_exec);
   } else {
     GTEST_SKIP() << "no way to make a file undeletable here";
   }
-  ClearFolder(work_.string());
+  ClearFolder(nativeFromPath(work_));
   EXPECT_EQ(listing(work_), (std::set<std::string>{"pinned/", "pinned/TB_STUCK.cds", "z/"}));
 }
 
@@ -147,10 +129,10 @@ TEST_F(ClearFolderTest, RemoveEmptyFolderRemovesOnlyEmptyFolders) {
   touch(work_ / "full" / "TB_A.cds");
   fs::create_directories(work_ / "empty");
   touch(work_ / "file.cds");
-  RemoveEmptyFolder((work_ / "empty").string() + "/");
-  RemoveEmptyFolder((work_ / "full").string());
-  RemoveEmptyFolder((work_ / "file.cds").string());
-  RemoveEmptyFolder((work_ / "missing").string());
+  RemoveEmptyFolder(nativeFromPath(work_ / "empty") + "/");
+  RemoveEmptyFolder(nativeFromPath(work_ / "full"));
+  RemoveEmptyFolder(nativeFromPath(work_ / "file.cds"));
+  RemoveEmptyFolder(nativeFromPath(work_ / "missing"));
   EXPECT_EQ(listing(work_), (std::set<std::string>{"file.cds", "full/", "full/TB_A.cds"}));
 }
 
@@ -160,9 +142,9 @@ TEST_F(ClearFolderTest, FileInFolderMatchesTheNameInAnyCase) {
   touch(work_ / "wybadrecord.cds");
   touch(work_ / "TB_YR_INVEST.cds");
   touch(work_ / "tb_project.cds");
-  touch(work_ / "数据.cds");
+  touch(work_ / fs::path(u8"数据.cds"));
   fs::create_directories(work_ / "TB_USER_INFO.cds");  // a folder is no table file
-  const std::string folder = work_.string() + "/";
+  const std::string folder = nativeFromPath(work_) + kPathSeparator;
   struct Case {
     const char* name;
     const char* found;
@@ -178,7 +160,11 @@ TEST_F(ClearFolderTest, FileInFolderMatchesTheNameInAnyCase) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(FileInFolder(folder, c.name), folder + c.found);
+    const std::string got = FileInFolder(folder, testkit::nativeText(c.name));
+    // Windows' own file names match without regard to case, so there the name as asked may stand.
+    EXPECT_EQ(asciiUpper(got), asciiUpper(folder + testkit::nativeText(c.found)));
+    const bool isFile = std::string_view(c.found) != "TB_USER_INFO.cds" && std::string_view(c.found) != "absent.cds";
+    EXPECT_EQ(fs::is_regular_file(pathFromNative(got)), isFile);
   }
 }
 

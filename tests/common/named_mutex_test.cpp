@@ -1,16 +1,20 @@
 #include "common/named_mutex.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <stdlib.h>
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#endif
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <thread>
+
+#include "common/native_path.h"
+#include "testkit/platform.h"
 
 namespace halvoris {
 namespace {
@@ -18,29 +22,25 @@ namespace {
 class NamedMutexTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("halvoris-mutex-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
-    ::setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+    dir_ = testkit::makeTempFolder("halvoris-mutex-");
+    testkit::setEnv("XDG_RUNTIME_DIR", dir_.string());
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
-  // A child process that holds the mutex until it is killed.
-  pid_t startHolder(const char* name) {
-    int pipefd[2];
-    EXPECT_EQ(::pipe(pipefd), 0);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      NamedMutex m(name);
-      char c = m.alreadyExisted() ? 'n' : 'y';
-      (void)!::write(pipefd[1], &c, 1);
-      for (;;) ::pause();
-    }
-    char c = 0;
-    EXPECT_EQ(::read(pipefd[0], &c, 1), 1);
-    EXPECT_EQ(c, 'y');
-    ::close(pipefd[0]);
-    ::close(pipefd[1]);
-    return pid;
+  // Another process that holds the mutex until it is killed.
+  std::unique_ptr<testkit::ChildProcess> startHolder(const char* name) {
+    const std::filesystem::path ready = dir_ / "ready";
+    std::filesystem::remove(ready);
+    testkit::ProgramRun run;
+    run.program = testkit::currentProgram().parent_path() / HALVORIS_MUTEX_HOLDER;
+    run.args = {name, nativeFromPath(ready)};
+    auto holder = std::make_unique<testkit::ChildProcess>(run);
+    for (int i = 0; i < 1000 && !std::filesystem::exists(ready); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::string answer;
+    std::ifstream(ready) >> answer;
+    EXPECT_EQ(answer, "y");
+    return holder;
   }
 
   std::filesystem::path dir_;
@@ -51,7 +51,7 @@ TEST_F(NamedMutexTest, SecondHolderSeesTheFirstUntilItIsKilled) {
     NamedMutex free("MORV_Ovindale");
     EXPECT_FALSE(free.alreadyExisted());
   }
-  const pid_t holder = startHolder("MORV_Ovindale");
+  auto holder = startHolder("MORV_Ovindale");
   {
     NamedMutex m("MORV_Ovindale");
     EXPECT_TRUE(m.valid());
@@ -59,8 +59,7 @@ TEST_F(NamedMutexTest, SecondHolderSeesTheFirstUntilItIsKilled) {
     NamedMutex other("MORV_Lorvane");
     EXPECT_FALSE(other.alreadyExisted());
   }
-  ::kill(holder, SIGKILL);
-  ::waitpid(holder, nullptr, 0);
+  holder->kill();
   NamedMutex after("MORV_Ovindale");
   EXPECT_FALSE(after.alreadyExisted());
 }
@@ -75,8 +74,10 @@ TEST_F(NamedMutexTest, ClosingFreesTheNameWithinTheProcessToo) {
   EXPECT_FALSE(NamedMutex("Brennick").alreadyExisted());
 }
 
-// The lock files' folder when no session gives one: a name in the shared /tmp that anyone could
-// have made first is used only when it is this user's alone.
+#ifndef _WIN32
+// The lock files' folder when no session gives one (off Windows, where named mutexes are lock
+// files): a name in the shared /tmp that anyone could have made first is used only when it is
+// this user's alone.
 namespace fs = std::filesystem;
 
 struct FolderCase {
@@ -156,6 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  },
                                  false, true}),
     [](const auto& info) { return std::string(info.param.label); });
+#endif
 
 }  // namespace
 }  // namespace halvoris

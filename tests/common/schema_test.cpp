@@ -4,7 +4,6 @@
 #include "testkit/schema.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <map>
@@ -15,6 +14,7 @@
 #include "common/text.h"
 #include "testkit/demo_data.h"
 #include "testkit/isql.h"
+#include "testkit/platform.h"
 
 namespace halvoris::testkit {
 namespace {
@@ -36,11 +36,9 @@ struct Catalogue {
 class SchemaDb : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "schema_test_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    dir_ = testkit::makeTempFolder("schema_test_");
     // A private lock folder keeps the embedded engine away from servers and other runs.
-    setenv("FIREBIRD_LOCK", (dir_ / "lock").c_str(), 1);
+    testkit::setEnv("FIREBIRD_LOCK", (dir_ / "lock").string());
   }
   void TearDown() override {
     std::error_code ec;

@@ -1,7 +1,6 @@
 #include "common/settings.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +8,8 @@
 
 #include "common/registry.h"
 #include "common/text.h"
+#include "testkit/platform.h"
+#include "testkit/temp_registry.h"
 
 namespace halvoris {
 namespace {
@@ -19,21 +20,27 @@ namespace fs = std::filesystem;
 class Settings : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("halvoris-reg-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    file_ = (dir_ / "registry.reg").string();
-    ::setenv("HALVORIS_REGISTRY", file_.c_str(), 1);
+    dir_ = testkit::makeTempFolder("halvoris-reg-");
+    file_ = dir_ / "registry.reg";
+    testkit::clearRegistry();
+    testkit::setEnv("HALVORIS_REGISTRY", file_.string());
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override {
+    testkit::clearRegistry();
+    fs::remove_all(dir_);
+  }
 
-  void write(const std::string& bytes) { std::ofstream(file_, std::ios::binary) << bytes; }
-  std::string read() const {
-    std::ifstream in(file_, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+  // The registry becomes what the file holds (on Windows imported with regedit).
+  void write(const std::string& bytes) {
+    std::ofstream(file_, std::ios::binary) << bytes;
+    testkit::loadRegistry(file_);
+  }
+  // The registry's text as it stands.
+  std::string read() const { return testkit::savedRegistry(file_); }
+  // The same in UTF-8, whichever encoding the text has.
+  std::string readText() const {
+    const std::string raw = read();
+    return raw.starts_with("\xFF\xFE") ? utf16leToUtf8(raw.substr(2)) : raw;
   }
   bool keyExists(std::initializer_list<const char*> path) {
     RegistryAccessor reg;
@@ -43,7 +50,7 @@ class Settings : public ::testing::Test {
   }
 
   fs::path dir_;
-  std::string file_;
+  fs::path file_;
 };
 
 TEST_F(Settings, NoFamilyKeyLeavesAnEmptyOneBehind) {
@@ -60,7 +67,7 @@ TEST_F(Settings, ReadingAMissingEditionCreatesItsKey) {
   EXPECT_TRUE(SystemKeyExists("Varneth"));
   // the existing content survives the write-back
   EXPECT_EQ(ReadSystemSetting("DBLocPath", "Tamsik"), "a");
-  EXPECT_NE(read().find("[HKEY_CURRENT_USER\\SOFTWARE\\MORV\\Varneth]"), std::string::npos);
+  EXPECT_NE(asciiUpper(readText()).find("[HKEY_CURRENT_USER\\SOFTWARE\\MORV\\VARNETH]"), std::string::npos);
 }
 
 TEST_F(Settings, ValuesByType) {
@@ -103,7 +110,8 @@ TEST_F(Settings, Utf16FileWithChineseValueAndContinuedHexLines) {
       "\"DBLocPath\"=\"D:\\\\物业\\\\db.gdb\"\r\n"
       "\"AppPath\"=hex(2):44,00,3a,00,5c,00,\\\r\n  00,00\r\n";
   write("\xFF\xFE" + utf8ToUtf16le(text));
-  EXPECT_EQ(ReadSystemSetting("DBLocPath", "Brennick"), "D:\\物业\\db.gdb");
+  // the value in the platform's encoding: code page 936 on a Chinese Windows
+  EXPECT_EQ(ReadSystemSetting("DBLocPath", "Brennick"), testkit::nativeText("D:\\物业\\db.gdb"));
   EXPECT_EQ(ReadSystemSetting("AppPath", "Brennick"), "D:\\");
   EXPECT_FALSE(SystemKeyExists("Tamsik"));
   // a key created in a UTF-16 file is written in UTF-16 too
@@ -119,11 +127,28 @@ TEST_F(Settings, Regedit4AndSubkeyImpliesParents) {
 }
 
 TEST_F(Settings, UnreadableFileGivesNothingAndCreatesNothing) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  if (!testkit::permissionsBind()) GTEST_SKIP() << "file permissions do not bind here";
   write("REGEDIT4\r\n");
   fs::permissions(file_, fs::perms::none);
   EXPECT_EQ(ReadSystemSetting("DBLocPath", "Tamsik"), "");
   EXPECT_FALSE(SystemKeyExists("Tamsik"));
+}
+
+// The tests' own registry, as the window's and the command line's tests set it up: on Windows the
+// values go in through regedit, in the ANSI code page.
+TEST(TempRegistry, ValuesReadBackThroughTheSettings) {
+  testkit::TempRegistry registry;
+  const std::string path = testkit::nativeText("D:\\开发 企业\\kf.gdb");
+  registry.set("Tamsik", "DBLocPath", path);
+  registry.setRaw("Brennick", "\"DBLocPath\"=dword:00000001");
+  registry.set("Solberk");
+  EXPECT_EQ(ReadSystemSetting("DBLocPath", "Tamsik"), path);
+  EXPECT_THROW(ReadSystemSetting("DBLocPath", "Brennick"), RegistryError);
+  EXPECT_TRUE(SystemKeyExists("Solberk"));
+  EXPECT_FALSE(SystemKeyExists("Varneth"));
+  const std::string saved = registry.contents();
+  const std::string text = saved.starts_with("\xFF\xFE") ? utf16leToUtf8(saved.substr(2)) : saved;
+  EXPECT_NE(text.find("Brennick"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -24,6 +24,28 @@ TEST(Text, Cp936RoundTripAndLength) {
   EXPECT_EQ(asciiUpper("k0001\xD6\xD0z"), "K0001\xD6\xD0Z");
 }
 
+// What decides whether an archive entry's name is refused: every byte must decode.
+TEST(Text, Cp936Validity) {
+  struct Case {
+    std::string bytes;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"", true},
+      {"TB_A.cds", true},
+      {"\xD6\xD0\xCE\xC4.cds", true},  // 中文
+      {"\x80", true},                  // the euro sign
+      {"\xFF.cds", false},             // no character
+      {"a\x81", false},                // a lead byte cut short
+      {"\x81\x20", false},             // a lead byte with no trail byte after it
+      {"\xD6\xD0\xFF", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.bytes));
+    EXPECT_EQ(isCp936(c.bytes), c.valid);
+  }
+}
+
 TEST(Decimal, ParseAndRound) {
   struct Case {
     const char* in;

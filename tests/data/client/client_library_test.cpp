@@ -7,6 +7,7 @@
 #include "data/client/bind.h"
 #include "data/client/database.h"
 #include "data/client/login.h"
+#include "testkit/platform.h"
 
 namespace halvoris::db {
 namespace {
@@ -24,7 +25,7 @@ TEST(ClientLibrary, MissingLibraryGivesTheProgramsText) {
 }
 
 TEST(ClientLibrary, EnvironmentForcesTheLibraryName) {
-  setenv("HALVORIS_FBCLIENT", "/nonexistent/forced.so", 1);
+  testkit::setEnv("HALVORIS_FBCLIENT", "/nonexistent/forced.so");
   EXPECT_EQ(ClientLibrary::defaultCandidates(), std::vector<std::string>{"/nonexistent/forced.so"});
   try {
     ClientLibrary lib(ClientLibrary::defaultCandidates());
@@ -32,7 +33,7 @@ TEST(ClientLibrary, EnvironmentForcesTheLibraryName) {
   } catch (const DatabaseError& e) {
     EXPECT_STREQ(e.what(), kMissingText);
   }
-  unsetenv("HALVORIS_FBCLIENT");
+  testkit::unsetEnv("HALVORIS_FBCLIENT");
   EXPECT_EQ(ClientLibrary::defaultCandidates(), (std::vector<std::string>{"libfbclient.so.2", "libfbclient.so"}));
 }
 
@@ -65,20 +66,20 @@ TEST(ClientLibrary, DateArithmeticMatchesTheLibrary) {
 }
 
 TEST(DbLogin, EnvironmentAndDefaults) {
-  unsetenv("ISC_USER");
-  unsetenv("ISC_PASSWORD");
+  testkit::unsetEnv("ISC_USER");
+  testkit::unsetEnv("ISC_PASSWORD");
   DbLogin l = dbLoginFromEnvironment();
   EXPECT_EQ(l.user, "SYSDBA");
   EXPECT_EQ(l.password, "quillfern");
-  setenv("ISC_USER", "BOB", 1);
-  setenv("ISC_PASSWORD", "pw", 1);
+  testkit::setEnv("ISC_USER", "BOB");
+  testkit::setEnv("ISC_PASSWORD", "pw");
   l = dbLoginFromEnvironment();
   EXPECT_EQ(l.user, "BOB");
   EXPECT_EQ(l.password, "pw");
-  setenv("ISC_USER", "", 1);
+  testkit::setEnv("ISC_USER", "");
   EXPECT_EQ(dbLoginFromEnvironment().user, "SYSDBA");
-  unsetenv("ISC_USER");
-  unsetenv("ISC_PASSWORD");
+  testkit::unsetEnv("ISC_USER");
+  testkit::unsetEnv("ISC_PASSWORD");
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "common/file_time.h"
 #include "common/formats.h"
 #include "common/text.h"
 #include "harness.h"
+#include "testkit/platform.h"
 #include "testkit/report_builder.h"
 
 namespace halvoris::test {
@@ -18,10 +20,8 @@ using testkit::Row;
 using testkit::TableDef;
 
 Date today() {
-  const std::time_t now = std::time(nullptr);
-  std::tm t{};
-  localtime_r(&now, &t);
-  return Date::fromYmd(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+  const LocalClock c = localClockOfSeconds(static_cast<std::int64_t>(std::time(nullptr)));
+  return Date::fromYmd(c.year, c.month, c.day);
 }
 
 // A source value as the database gives it back after the import.
@@ -395,13 +395,13 @@ TEST(BadReports, AWorkFolderThatCannotBeMadeIsNamed) {
   testkit::writeBytes(cache + "/halvoris/OvindaleTemp", "here too");
   const char* saved = std::getenv("XDG_CACHE_HOME");
   const std::string old = saved ? saved : "";
-  ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+  testkit::setEnv("XDG_CACHE_HOME", cache);
   const Snapshot before = h.snapshot();
   const bool ok = h.import(testkit::buildReportFile(testkit::demoReportContent(Kind::Demol)));
   if (saved)
-    ::setenv("XDG_CACHE_HOME", old.c_str(), 1);
+    testkit::setEnv("XDG_CACHE_HOME", old);
   else
-    ::unsetenv("XDG_CACHE_HOME");
+    testkit::unsetEnv("XDG_CACHE_HOME");
   EXPECT_FALSE(ok);
   EXPECT_EQ(h.lastMessage(), "数据文件已经损坏，数据导入失败！");
   EXPECT_EQ(

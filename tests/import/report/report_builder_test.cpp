@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 
+#include "testkit/platform.h"
+
 namespace halvoris::testing {
 namespace {
 
@@ -55,8 +57,7 @@ std::vector<Read> readBack(const std::string& bytes) {
 }
 
 TEST(ReportBuilder, WritesNamesMethodsAttributesAndTimes) {
-  setenv("TZ", "Asia/Shanghai", 1);
-  tzset();
+  testkit::useChinaTimeZone();
   ReportEntry gbk{"数据/报表.cds", "gbk", ZipMethod::Stored};
   ReportEntry utf8{"报表.cds", "utf8", ZipMethod::Deflated, NameForm::Utf8Flagged};
   ReportEntry raw{"\xFF\x01.cds", "raw", ZipMethod::Deflated, NameForm::Raw, testkit::kOpsysUnix, 0100444u << 16};

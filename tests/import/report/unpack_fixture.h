@@ -11,6 +11,8 @@
 #include <set>
 #include <string>
 
+#include "common/folders.h"
+#include "common/native_path.h"
 #include "import/report/unpack.h"
 
 namespace halvoris::testing {
@@ -23,9 +25,10 @@ class UnpackFixture : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  std::string appDir() const { return (root_ / "app").string() + "/"; }
-  std::string workFolder() const { return appDir() + "OvindaleTemp/"; }
-  std::string reportPath() const { return (root_ / "in" / "report.dat").string(); }
+  // Path texts as the core takes them, in the platform's file-name encoding.
+  std::string appDir() const { return nativeFromPath(root_ / "app") + kPathSeparator; }
+  std::string workFolder() const { return appDir() + "OvindaleTemp" + kPathSeparator; }
+  std::string reportPath() const { return nativeFromPath(root_ / "in" / "report.dat"); }
   const fs::path& root() const { return root_; }
 
   // Writes the report's bytes and unpacks them, checking that nothing outside the work folder changed.

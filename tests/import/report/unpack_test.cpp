@@ -16,7 +16,11 @@
 #include <unistd.h>
 #endif
 
+#include "common/file_attributes.h"
+#include "common/file_time.h"
+#include "common/native_path.h"
 #include "import/report/entry_name.h"
+#include "testkit/platform.h"
 #include "testkit/report_builder.h"
 #include "tests/import/report/unpack_fixture.h"
 
@@ -29,6 +33,10 @@ using testkit::ZipMethod;
 using Files = std::map<std::string, std::string>;
 
 ReportEntry deflated(std::string name, std::string data) { return {std::move(name), std::move(data)}; }
+std::string utf8Text(const fs::path& p) {
+  const std::u8string text = p.u8string();
+  return std::string(text.begin(), text.end());
+}
 ReportEntry stored(std::string name, std::string data) { return {std::move(name), std::move(data), ZipMethod::Stored}; }
 
 std::string noise(std::size_t n, unsigned seed) {
@@ -107,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{"names with folders and '..' never leave the work folder",
                  [](const fs::path& root) {
                    return testkit::buildReport(
-                       {deflated("..", "dd"), deflated("../x1.cds", "1"), deflated((root / "x2.cds").string(), "2"),
+                       {deflated("..", "dd"), deflated("../x1.cds", "1"), deflated(utf8Text(root / "x2.cds"), "2"),
                         deflated("a/../../x3.cds", "3"), deflated("dir/", ""), deflated(".", "d"), deflated("a/.", "d"),
                         deflated("C:\\..\\x4.cds", "4"), deflated("x5:", "5"), deflated("..\\..\\x6.cds", "6"),
                         deflated("dir2\\", ""), deflated("../../../app/halvoris.exe", "7")});
@@ -219,13 +227,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST_F(UnpackFixture, MissingReportCannotBeOpened) {
-  const UnpackOutcome outcome = UnpackReport(appDir(), (root() / "in" / "nothing.dat").string());
+  const UnpackOutcome outcome = UnpackReport(appDir(), nativeFromPath(root() / "in" / "nothing.dat"));
   EXPECT_EQ(outcome.error, UnpackError::CannotOpen);
   EXPECT_EQ(outcome.folder, "");
 }
 
 TEST_F(UnpackFixture, FolderAsReportCannotBeOpened) {
-  EXPECT_EQ(UnpackReport(appDir(), (root() / "in").string()).error, UnpackError::CannotOpen);
+  EXPECT_EQ(UnpackReport(appDir(), nativeFromPath(root() / "in")).error, UnpackError::CannotOpen);
 }
 
 // The mend: an entry that cannot be extracted intact fails the whole unpacking, even when all
@@ -253,21 +261,21 @@ TEST_F(UnpackFixture, InflatingPastTheStatedSizeStopsAtOnce) {
 // ---- the work folder around an unpacking ----
 
 TEST_F(UnpackFixture, LeftoverWorkFolderIsEmptiedFirst) {
-  fs::create_directories(fs::path(workFolder()) / "sub");
+  fs::create_directories(pathFromNative(workFolder()) / "sub");
   testkit::writeBytes(workFolder() + "TB_OLD.cds", "stale");
   testkit::writeBytes(workFolder() + "sub/TB_OLDER.cds", "stale");
   testkit::writeBytes(workFolder() + "TB_A.cds", "stale a");
 
   ASSERT_TRUE(unpack(testkit::buildReport({deflated("TB_A.cds", "new a")})).ok());
   EXPECT_EQ(workFiles(), (Files{{"TB_A.cds", "new a"}}));
-  EXPECT_TRUE(fs::is_empty(fs::path(workFolder()) / "sub"));
+  EXPECT_TRUE(fs::is_empty(pathFromNative(workFolder()) / "sub"));
 }
 
 TEST_F(UnpackFixture, WorkFolderIsCreatedWithItsParents) {
-  const std::string deeper = (root() / "app" / "not" / "yet").string() + "/";
+  const std::string deeper = nativeFromPath(root() / "app" / "not" / "yet") + kPathSeparator;
   testkit::writeBytes(reportPath(), testkit::buildReport({deflated("TB_A.cds", "a")}));
-  EXPECT_EQ(UnpackReportFile(deeper, reportPath()), deeper + "OvindaleTemp/");
-  EXPECT_EQ(readFile(deeper + "OvindaleTemp/TB_A.cds"), "a");
+  EXPECT_EQ(UnpackReportFile(deeper, reportPath()), deeper + "OvindaleTemp" + kPathSeparator);
+  EXPECT_EQ(readFile(pathFromNative(deeper + "OvindaleTemp/TB_A.cds")), "a");
 }
 
 // Root writes into read-only files regardless. For as long as it lives, this drops that override
@@ -305,7 +313,19 @@ TEST_F(UnpackFixture, ReadOnlyFileIsReplaced) {
   WithoutWriteOverride asAnyUser;
   ASSERT_TRUE(unpack(testkit::buildReport({first, deflated("x/TB_A.cds", "second")})).ok());
   EXPECT_EQ(workFiles(), (Files{{"TB_A.cds", "second"}}));
-  EXPECT_NE(fs::status(workFolder() + "TB_A.cds").permissions() & fs::perms::owner_write, fs::perms::none);
+  EXPECT_NE(fs::status(pathFromNative(workFolder() + "TB_A.cds")).permissions() & fs::perms::owner_write,
+            fs::perms::none);
+}
+
+// Hidden and system files are replaced too: on Windows a file is not created over one of those.
+TEST_F(UnpackFixture, HiddenSystemFileIsReplaced) {
+  ReportEntry first = deflated("TB_A.cds", "hidden first");
+  first.attributes = 0x02 | 0x04 | testkit::kDosArchive;
+  ASSERT_TRUE(unpack(testkit::buildReport({first, deflated("x/TB_A.cds", "second")})).ok());
+  EXPECT_EQ(workFiles(), (Files{{"TB_A.cds", "second"}}));
+  const StoredAttributes a = fileAttributes(pathFromNative(workFolder() + "TB_A.cds"));
+  EXPECT_FALSE(a.hidden || a.system || a.readOnly);
+  EXPECT_EQ(a.archive, keepsDosAttributes());
 }
 
 // An archived read-only flag is applied again after the next unpacking replaced the file.
@@ -334,12 +354,12 @@ class WorkFolderPlace : public UnpackFixture, public ::testing::WithParamInterfa
 TEST_P(WorkFolderPlace, ReportLandsInTheOneWorkFolder) {
   const PlaceCase& c = GetParam();
   const fs::path app = root() / "app";
-  const fs::path cache = root() / "cache";
-  const fs::path cacheWork = cache / "halvoris" / "OvindaleTemp";
-  setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+  if (c.dropWriteOverride && c.inCache && !testkit::folderModeBitsBind())
+    GTEST_SKIP() << "a folder's mode bits do not stop writing here";
+  const fs::path cacheWork = testkit::useUserCacheFolder(root() / "cache") / "OvindaleTemp";
   // A stale file in each place: the one in use is emptied first, the other is left alone.
   fs::create_directories(cacheWork);
-  testkit::writeBytes((cacheWork / "TB_OLD.cds").string(), "stale");
+  testkit::writeBytes(nativeFromPath(cacheWork / "TB_OLD.cds"), "stale");
   testkit::writeBytes(reportPath(), testkit::buildReport({deflated("TB_A.cds", "a"), deflated("x/TB_B.cds", "b")}));
   c.arrange(app);
   const fs::path expected = c.inCache ? cacheWork : app / "OvindaleTemp";
@@ -351,7 +371,7 @@ TEST_P(WorkFolderPlace, ReportLandsInTheOneWorkFolder) {
         it.disable_recursion_pending();
         continue;
       }
-      out.insert(it->path().string() + (it->is_regular_file() ? " " + readFile(it->path()) : ""));
+      out.insert(utf8Text(it->path()) + (it->is_regular_file() ? " " + readFile(it->path()) : ""));
     }
   };
   outside(before);
@@ -359,14 +379,14 @@ TEST_P(WorkFolderPlace, ReportLandsInTheOneWorkFolder) {
   {
     std::optional<WithoutWriteOverride> asAnyUser;
     if (c.dropWriteOverride) asAnyUser.emplace();
-    outcome = UnpackReport(app.string() + "/", reportPath());
+    outcome = UnpackReport(nativeFromPath(app) + kPathSeparator, reportPath());
   }
-  unsetenv("XDG_CACHE_HOME");
+  testkit::restoreUserCacheFolder();
 
   ASSERT_TRUE(outcome.ok()) << unpackErrorText(outcome.error) << " " << outcome.detail;
-  EXPECT_EQ(outcome.folder, expected.string() + "/");
+  EXPECT_EQ(outcome.folder, nativeFromPath(expected) + kPathSeparator);
   Files files;
-  for (const auto& e : fs::directory_iterator(expected)) files[e.path().filename().string()] = readFile(e.path());
+  for (const auto& e : fs::directory_iterator(expected)) files[utf8Text(e.path().filename())] = readFile(e.path());
   EXPECT_EQ(files, (Files{{"TB_A.cds", "a"}, {"TB_B.cds", "b"}}));
   outside(after);
   EXPECT_EQ(after, before) << "something changed outside the work folder";
@@ -378,13 +398,14 @@ INSTANTIATE_TEST_SUITE_P(
                       PlaceCase{"program_folder_is_a_file",
                                 [](const fs::path& app) {
                                   fs::remove_all(app);
-                                  testkit::writeBytes(app.string(), "not a folder");
+                                  testkit::writeBytes(nativeFromPath(app), "not a folder");
                                 },
                                 false, true},
-                      PlaceCase{
-                          "work_folder_name_taken_by_a_file",
-                          [](const fs::path& app) { testkit::writeBytes((app / "OvindaleTemp").string(), "a file"); },
-                          false, true},
+                      PlaceCase{"work_folder_name_taken_by_a_file",
+                                [](const fs::path& app) {
+                                  testkit::writeBytes(nativeFromPath(app / "OvindaleTemp"), "a file");
+                                },
+                                false, true},
                       PlaceCase{"read_only_program_folder",
                                 [](const fs::path& app) {
                                   fs::permissions(app, fs::perms::owner_read | fs::perms::owner_exec |
@@ -395,7 +416,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PlaceCase{"read_only_program_folder_holding_a_writable_work_folder",
                                 [](const fs::path& app) {
                                   fs::create_directories(app / "OvindaleTemp");
-                                  testkit::writeBytes((app / "OvindaleTemp" / "TB_OLD.cds").string(), "stale");
+                                  testkit::writeBytes(nativeFromPath(app / "OvindaleTemp" / "TB_OLD.cds"), "stale");
                                   fs::permissions(app, fs::perms::owner_read | fs::perms::owner_exec);
                                 },
                                 true, false}),
@@ -403,7 +424,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(UnpackFixture, EntryThatCannotBeWrittenFailsTheUnpacking) {
   // Clearing keeps folders, so a leftover folder of the entry's name blocks the file.
-  fs::create_directories(fs::path(workFolder()) / "TB_B.cds");
+  fs::create_directories(pathFromNative(workFolder()) / "TB_B.cds");
   const UnpackOutcome outcome = unpack(testkit::buildReport({deflated("TB_A.cds", "a"), deflated("TB_B.cds", "b")}));
   EXPECT_EQ(outcome.error, UnpackError::CannotWrite);
   EXPECT_EQ(outcome.folder, "");
@@ -412,7 +433,7 @@ TEST_F(UnpackFixture, EntryThatCannotBeWrittenFailsTheUnpacking) {
 struct WallClock {
   int year, month, day, hour, minute, second;
   // Evaluated in the test, after the fixture fixed the time zone.
-  std::time_t time() const { return testkit::localTime(year, month, day, hour, minute, second); }
+  std::int64_t time() const { return testkit::localTime(year, month, day, hour, minute, second); }
 };
 
 struct StampCase {
@@ -435,11 +456,15 @@ TEST_P(UnpackStamps, StoredTimeAndReadOnlyAttributeApplied) {
   e.attributes = c.attributes;
   e.mtime = c.stored.time();
   ASSERT_TRUE(unpack(testkit::buildReport({e})).ok());
-  const fs::path file = workFolder() + "TB_A.cds";
-  const auto written = std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(fs::last_write_time(file)));
-  EXPECT_EQ(written, c.expected.time());
+  const fs::path file = pathFromNative(workFolder() + "TB_A.cds");
+  EXPECT_EQ(lastWriteTime(file), c.expected.time());
   const bool writable = (fs::status(file).permissions() & fs::perms::owner_write) != fs::perms::none;
   EXPECT_EQ(!writable, c.readOnly);
+  // Hidden and system as stored, where the platform has them.
+  const StoredAttributes a = fileAttributes(file);
+  const bool dos = c.opsys == testkit::kOpsysDos && keepsDosAttributes();
+  EXPECT_EQ(a.hidden, dos && (c.attributes & 0x02) != 0);
+  EXPECT_EQ(a.system, dos && (c.attributes & 0x04) != 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

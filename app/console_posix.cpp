@@ -1,0 +1,13 @@
+#ifndef _WIN32
+
+#include "app/console.h"
+
+namespace halvoris {
+
+void setUpConsole() {}
+
+std::string consoleText(std::string_view mixed) { return std::string(mixed); }
+
+}  // namespace halvoris
+
+#endif

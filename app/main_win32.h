@@ -1,0 +1,136 @@
+#pragma once
+// The main window FrmMain as a native Win32 window: the controls of the design, scaled to the
+// monitor's DPI, and their wiring to the form's handlers, which hold the window's logic.
+
+#ifdef _WIN32
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "app/form_handlers.h"
+#include "app/form_window.h"
+#include "common/dialogs.h"
+#include "data/unit_data.h"
+
+namespace halvoris {
+
+// What a browse button asks the system's file-open dialog.
+struct Win32FileDialogRequest {
+  HWND owner;
+  std::wstring title;
+  std::wstring filter;  // GetOpenFileNameW's form: "name\0pattern\0...\0\0"
+  std::wstring folder;  // where it opens; empty: the dialog's own choice
+};
+// The chosen file, or "" when the dialog was cancelled.
+using Win32FileChooser = std::function<std::wstring(const Win32FileDialogRequest&)>;
+
+// GetOpenFileNameW.
+std::wstring chooseWithOpenFileDialog(const Win32FileDialogRequest& request);
+// A filter of the design's form "name|pattern|name|pattern" in GetOpenFileNameW's form.
+std::wstring openFileFilter(std::string_view pipeFilter);
+
+class TFrmMain : public FormWindow {
+ public:
+  // The controls, in the order of the design.
+  enum Control {
+    Panel1,
+    GroupBox1,
+    Label2,
+    DBFilename,
+    Panel2,
+    GroupBox2,
+    Label6,
+    ProgressBar,
+    btnTestConnect,
+    btnOK,
+    btnCancel,
+    FnE_Dat,
+    Panel3,
+    RdGp_CorpType,
+    kControlCount
+  };
+
+  // The data module must exist already. FormCreate runs here, before the window is shown.
+  // `chooser` stands in for the file-open dialog (tests). Closing the window ends the message
+  // loop when `endsApplication`.
+  TFrmMain(TDMData& DMData, Dialogs& dialogs, Win32FileChooser chooser = chooseWithOpenFileDialog,
+           bool endsApplication = true);
+  ~TFrmMain() override;
+  TFrmMain(const TFrmMain&) = delete;
+  TFrmMain& operator=(const TFrmMain&) = delete;
+
+  HWND handle() const { return hwnd_; }
+  HWND control(Control c) const { return controls_[c]; }
+  HWND item(int index) const { return items_[index]; }
+  HWND browseButton(FileEdit edit) const { return browse_[edit == FileEdit::DBFilename ? 0 : 1]; }
+  int dpi() const { return dpi_; }
+  HFONT font() const { return font_; }
+  FormHandlers& handlers() { return handlers_; }
+
+  // FormWindow: what the handlers do to the window.
+  void setCaption(std::string_view text) override;
+  int itemIndex() const override { return selected_; }
+  void setItemIndex(int index) override;
+  std::string text(FileEdit edit) const override;
+  void setText(FileEdit edit, const std::string& text) override;
+  void setFocus(FileEdit edit) override;
+  void setEnabled(FormControl control, bool enabled) override;
+  void setProgressVisible(bool visible) override;
+  void resetProgress() override;
+  void setProgressMax(int max) override;
+  void setProgressPosition(int position) override;
+  int progressPosition() const override;
+  void resetInputMethods() override;
+  void requestClose() override;
+  void letMessagesThrough() override { pump(); }
+  std::string chooseFile(const FileDialogRequest& request) override;
+
+  // Shows the window with the focus in the database path.
+  void show(int showCommand = SW_SHOWNORMAL);
+  // The keys the window layer answers before a message is dispatched: Esc presses btnCancel,
+  // Enter a focused button, Tab and the arrows move between controls. True when it was handled.
+  bool preTranslate(MSG& msg);
+  // Handles every pending message of the thread.
+  void pump();
+
+  // A control's rectangle in its parent's client area at `dpi` (the design is at 96).
+  static RECT designedRect(Control c, int dpi);
+  // The designed caption of a control (UTF-8), empty for none.
+  static std::string_view designedCaption(Control c);
+
+ private:
+  static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+  void create();
+  void applyDpi(int dpi);
+  void arrangeItems();
+  void command(int id, int code);
+  void drawBrowseButton(const DRAWITEMSTRUCT& item);
+  void moveTabStop();
+
+  HWND edit(FileEdit edit) const { return controls_[edit == FileEdit::DBFilename ? DBFilename : FnE_Dat]; }
+
+  Dialogs& dialogs_;
+  Win32FileChooser chooser_;
+  bool endsApplication_;
+  HWND hwnd_ = nullptr;
+  HWND controls_[kControlCount] = {};
+  HWND items_[5] = {};
+  HWND browse_[2] = {};
+  HFONT font_ = nullptr;
+  int dpi_ = 96;
+  int selected_ = -1;
+  HWND focusBeforeLock_ = nullptr;
+  HWND focusWhenInactive_ = nullptr;
+  FormHandlers handlers_;
+};
+
+// The message loop of the program: until the main window has closed; the quit code.
+int runMessageLoop(TFrmMain& FrmMain);
+
+}  // namespace halvoris
+
+#endif

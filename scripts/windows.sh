@@ -1,0 +1,183 @@
+#!/usr/bin/env bash
+# The 32-bit Windows build: cross-built with Debian's mingw-w64, tested under Wine, packaged with NSIS.
+#   scripts/windows.sh setup|build|test|package
+# Everything it builds or caches sits in $WINDOWS_BUILD_DIR (default build-windows/): the dependencies
+# cross-built from Debian's source archive under deps/, the project beside them.
+set -euo pipefail
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+bw=${WINDOWS_BUILD_DIR:-$top/build-windows}
+deps=$bw/deps
+prefix=$deps/prefix
+triplet=i686-w64-mingw32
+jobs=${JOBS:-6}
+
+packages=(
+  g++-mingw-w64-i686 mingw-w64-tools libz-mingw-w64-dev binutils-mingw-w64-i686
+  wine wine32:i386 nsis locales dpkg-dev cmake ninja-build pkg-config firebird-dev
+)
+
+sudo_if() { if [ "$(id -u)" -ne 0 ]; then sudo "$@"; else "$@"; fi; }
+apt_get() {
+  sudo_if env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 "$@"
+}
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+
+setup() {
+  local update=0
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    sudo_if dpkg --add-architecture i386
+    update=1
+  fi
+  # Source entries for the machine's own suites, so that `apt-get source` reaches them.
+  if ! grep -rqs '^Types:.*deb-src\|^deb-src' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+      sed 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
+        sudo_if tee /etc/apt/sources.list.d/halvoris-deb-src.sources >/dev/null
+    else
+      grep '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' |
+        sudo_if tee /etc/apt/sources.list.d/halvoris-deb-src.list >/dev/null
+    fi
+    update=1
+  fi
+  local missing=()
+  for p in "${packages[@]}"; do installed "$p" || missing+=("$p"); done
+  if [ ${#missing[@]} -gt 0 ] || [ "$update" = 1 ]; then
+    apt_get update -qq
+  fi
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "installing: ${missing[*]}" >&2
+    apt_get install -y -qq --no-install-recommends "${missing[@]}" >&2
+  fi
+  # Wine takes its ANSI code page from the locale: zh_CN.UTF-8 gives 936, as on a Chinese Windows.
+  if ! locale -a 2>/dev/null | grep -qix 'zh_CN.utf8'; then
+    if grep -q '^# *zh_CN.UTF-8 UTF-8' /etc/locale.gen; then
+      sudo_if sed -i 's/^# *zh_CN.UTF-8 UTF-8/zh_CN.UTF-8 UTF-8/' /etc/locale.gen
+    elif ! grep -q '^zh_CN.UTF-8 UTF-8' /etc/locale.gen; then
+      echo 'zh_CN.UTF-8 UTF-8' | sudo_if tee -a /etc/locale.gen >/dev/null
+    fi
+    sudo_if locale-gen >/dev/null
+  fi
+}
+
+# One dependency from Debian's source archive: fetched once, built once (a stamp file marks it).
+cross_build_source() {
+  local package=$1
+  shift
+  # Built again when the toolchain file changes: its flags must be the same in every library.
+  local stamp
+  stamp=$(sha256sum "$top/cmake/mingw-i686.cmake" | cut -d' ' -f1)
+  [ "$(cat "$deps/$package.done" 2>/dev/null)" = "$stamp" ] && return 0
+  mkdir -p "$deps/src"
+  local src
+  src=$(find "$deps/src" -maxdepth 1 -type d -name "$package-*" | head -n1)
+  if [ -z "$src" ]; then
+    (cd "$deps/src" && apt-get source -qq "$package" >/dev/null 2>&1) || {
+      echo "apt-get source $package failed" >&2
+      return 1
+    }
+    src=$(find "$deps/src" -maxdepth 1 -type d -name "$package-*" | head -n1)
+  fi
+  echo "cross-building $package from $src" >&2
+  rm -rf "$deps/build/$package"
+  local log=$deps/$package.log
+  {
+    cmake -S "$src" -B "$deps/build/$package" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-i686.cmake" -DHALVORIS_WINDOWS_PREFIX="$prefix" \
+      -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF "$@" &&
+      cmake --build "$deps/build/$package" --parallel "$jobs" &&
+      cmake --install "$deps/build/$package"
+  } >"$log" 2>&1 || {
+    tail -n 40 "$log" >&2
+    return 1
+  }
+  echo "$stamp" >"$deps/$package.done"
+}
+
+dependencies() {
+  export HALVORIS_WINDOWS_PREFIX=$prefix
+  cross_build_source libzip -DENABLE_COMMONCRYPTO=OFF -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF \
+    -DENABLE_OPENSSL=OFF -DENABLE_WINDOWS_CRYPTO=OFF -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DBUILD_TOOLS=OFF \
+    -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF -DZLIB_LIBRARY=/usr/$triplet/lib/libz.a \
+    -DZLIB_INCLUDE_DIR=/usr/$triplet/include
+  cross_build_source pugixml
+  cross_build_source googletest -Dgtest_disable_pthreads=OFF
+  # The client API's header only: the client library itself is loaded at run time. A folder of its
+  # own keeps the machine's /usr/include out of the cross build.
+  mkdir -p "$prefix/include/firebird-api"
+  cp /usr/include/ibase.h "$prefix/include/firebird-api/"
+}
+
+wine_env() { export WINEPREFIX=$bw/wineprefix WINEDEBUG=-all WINEARCH=win32 LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8; }
+
+build() {
+  setup
+  dependencies
+  # The tests are listed at build time by running them under Wine.
+  wine_env
+  [ -d "$WINEPREFIX" ] || fresh_prefix
+  # The toolchain's flags are read when the cache is made: a changed file makes it anew.
+  local stamp
+  stamp=$(sha256sum "$top/cmake/mingw-i686.cmake" | cut -d' ' -f1)
+  if [ "$(cat "$bw/toolchain.stamp" 2>/dev/null)" != "$stamp" ]; then
+    rm -f "$bw/CMakeCache.txt"
+    echo "$stamp" >"$bw/toolchain.stamp"
+  fi
+  PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig:$prefix/share/pkgconfig:/usr/$triplet/lib/pkgconfig" \
+    cmake -S "$top" -B "$bw" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-i686.cmake" -DHALVORIS_WINDOWS_PREFIX="$prefix" \
+    -DPKG_CONFIG_ARGN=--static -DFIREBIRD_INCLUDE_DIR="$prefix/include/firebird-api" -DHALVORIS_GUI=OFF >/dev/null
+  cmake --build "$bw" --parallel "$jobs"
+  check_imports "$bw"/app/*.exe
+}
+
+# Only Windows' own DLLs may stand in a program's import table: Wine would hide a missing one.
+check_imports() {
+  local allowed='^(kernel32|user32|advapi32|shell32|ole32|msvcrt|ws2_32|bcrypt|shlwapi|crypt32|gdi32|comdlg32|version|userenv|secur32|rpcrt4|oleaut32)\.dll$'
+  local bad=0 exe dll
+  for exe in "$@"; do
+    while read -r dll; do
+      if ! echo "$dll" | tr 'A-Z' 'a-z' | grep -Eq "$allowed"; then
+        echo "$exe imports $dll, which Windows does not have" >&2
+        bad=1
+      fi
+    done < <($triplet-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p')
+  done
+  return "$bad"
+}
+
+# A fresh Wine prefix whose ANSI code page is 936.
+fresh_prefix() {
+  wine_env
+  mkdir -p "$bw"
+  wineserver -k >/dev/null 2>&1 || true
+  rm -rf "$WINEPREFIX"
+  wineboot -i >/dev/null 2>&1
+  wineserver -w
+}
+
+test_windows() {
+  setup
+  fresh_prefix
+  build
+  # The database tests stay out: no Windows client library exists here.
+  ctest --test-dir "$bw" --output-on-failure -j "$jobs" -LE 'database|server' "$@"
+}
+
+# The installer is built with the programs (target `installer`): here it is only named.
+package() {
+  build
+  local setup
+  setup=$(ls -t "$bw"/Halvoris-*-setup.exe 2>/dev/null | head -n1)
+  [ -n "$setup" ] || { echo "no installer was built" >&2; return 1; }
+  echo "$setup"
+}
+
+cmd=${1:-}
+shift || true
+case "$cmd" in
+  setup) setup ;;
+  build) build ;;
+  test) test_windows "$@" ;;
+  package) package ;;
+  *) echo "usage: scripts/windows.sh setup|build|test|package" >&2; exit 2 ;;
+esac
