@@ -6,8 +6,10 @@
 // phase's alone:
 //   import: a fresh embedded database of the kind's schema, the connection check (mode 2) and
 //           RunImport;
-//   server: the same through the Firebird server on 127.0.0.1 ("localhost:path"), when one
-//           listens there (`./run bench-import` starts it as the server tests do);
+//   server: the same through the Firebird server on 127.0.0.1 ("localhost:path", or the server
+//           that HALVORIS_TEST_SERVER names), when one listens there (`./run bench-import` starts
+//           one of its own on port 3059 that lets the loopback go unencrypted, as the embedded
+//           engine's calls are; HALVORIS_BENCH_WIRECRYPT=Required gives the server's default);
 //   plain:  a fresh embedded database, the rows already in memory, one prepared INSERT per table
 //           and a loop of setParam and execute, nothing else.
 // The phases take turns; it prints the best of a few runs of each, the import against the plain
@@ -333,9 +335,17 @@ int importPhase(const std::string& reportPath, const std::string& appDir, testki
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   const long peak = peakKb();
   if (!ok) throw std::runtime_error("the import failed: " + run.lastError);
+  // How the import's bytes travelled: on the wire encrypted or not, or in this process.
+  std::string wire = "-";
+  if (road == testkit::Road::Server) {
+    db::Statement q(dm.IBDatabase);
+    q.prepare("select rdb$get_context('SYSTEM', 'WIRE_ENCRYPTED') from rdb$database");
+    q.executeSingleton();
+    wire = q.value(0) == Value::text("TRUE") ? "encrypted" : "plain";
+  }
   dm.CloseDatabase();
   checkCounts(db);
-  std::cout << took.count() << " " << peak << std::endl;
+  std::cout << took.count() << " " << peak << " " << wire << std::endl;
   return 0;
 }
 
@@ -381,7 +391,7 @@ int plainPhase() {
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   database.close();
   checkCounts(db);
-  std::cout << took.count() << " " << peakKb() << std::endl;
+  std::cout << took.count() << " " << peakKb() << " -" << std::endl;
   return 0;
 }
 
@@ -417,6 +427,7 @@ std::string runPhase(const std::vector<std::string>& args) {
 struct PhaseResult {
   double seconds = 0;
   long peakKb = 0;
+  std::string wire;  // "plain" or "encrypted" through the server, "-" otherwise
 };
 
 // The phase's figures are the last line of its output.
@@ -425,7 +436,7 @@ PhaseResult parse(const std::string& output) {
   const std::size_t end = output.find_last_not_of('\n');
   const std::size_t begin = end == std::string::npos ? 0 : output.rfind('\n', end);
   std::istringstream in(output.substr(begin == std::string::npos ? 0 : begin + 1));
-  if (!(in >> r.seconds >> r.peakKb)) throw std::runtime_error("unreadable phase output: " + output);
+  if (!(in >> r.seconds >> r.peakKb >> r.wire)) throw std::runtime_error("unreadable phase output: " + output);
   return r;
 }
 
@@ -442,6 +453,7 @@ int orchestrate(int runs) {
   } cleanup{folder};
 
   const bool server = testkit::serverListening();
+  const std::string host = testkit::serverPrefix().substr(0, testkit::serverPrefix().size() - 1);
   const long rows = totalRows();
   std::cout << "building a kind-1 report of " << rows << " rows in " << kTables.size() << " tables..." << std::endl;
   const std::string report = (folder / "K-bench.dat").string();
@@ -451,11 +463,12 @@ int orchestrate(int runs) {
             << std::endl;
 
   std::cout << (withTriggers() ? "an AFTER INSERT trigger on every table" : "no triggers") << "; "
-            << (server ? "the server on 127.0.0.1 listens" : "no server on 127.0.0.1: the server road is left out")
+            << (server ? "the server at " + host + " listens"
+                       : "no server at " + host + ": the server road is left out")
             << std::endl;
 
   // The phases take turns; on a shared machine the fastest run of each is the one least disturbed.
-  PhaseResult imp{1e300, 0}, plain{1e300, 0}, srv{1e300, 0};
+  PhaseResult imp{1e300, 0, "-"}, plain{1e300, 0, "-"}, srv{1e300, 0, "-"};
   const std::string app = (folder / "app").string() + "/";
   for (int run = 1; run <= runs; ++run) {
     const PhaseResult i = parse(runPhase({"--phase", "import", report, app}));
@@ -463,13 +476,13 @@ int orchestrate(int runs) {
     std::printf("run %d: import %.2f s, plain loop %.2f s", run, i.seconds, p.seconds);
     if (server) {
       const PhaseResult s = parse(runPhase({"--phase", "server", report, app}));
-      std::printf(", through the server %.2f s", s.seconds);
-      srv = {std::min(srv.seconds, s.seconds), std::max(srv.peakKb, s.peakKb)};
+      std::printf(", through the server %.2f s (wire %s)", s.seconds, s.wire.c_str());
+      srv = {std::min(srv.seconds, s.seconds), std::max(srv.peakKb, s.peakKb), s.wire};
     }
     std::printf("\n");
     std::fflush(stdout);
-    imp = {std::min(imp.seconds, i.seconds), std::max(imp.peakKb, i.peakKb)};
-    plain = {std::min(plain.seconds, p.seconds), std::max(plain.peakKb, p.peakKb)};
+    imp = {std::min(imp.seconds, i.seconds), std::max(imp.peakKb, i.peakKb), "-"};
+    plain = {std::min(plain.seconds, p.seconds), std::max(plain.peakKb, p.peakKb), "-"};
   }
 
   const double importRate = rows / imp.seconds, plainRate = rows / plain.seconds;

@@ -87,12 +87,17 @@ std::vector<std::string> splitSqlScript(std::string_view s) {
   return out;
 }
 
+std::string serverPrefix() {
+  const char* host = std::getenv("HALVORIS_TEST_SERVER");
+  return std::string(host && *host ? host : "localhost") + ":";
+}
+
 bool serverListening() {
   // A server that listens answers even for a file that is not there; without one the client
   // cannot reach the host.
   try {
     db::Database probe;
-    probe.open("localhost:" + (fs::temp_directory_path() / "halvoris-no-such-database.fdb").string(),
+    probe.open(serverPrefix() + (fs::temp_directory_path() / "halvoris-no-such-database.fdb").string(),
                db::dbLoginFromEnvironment());
     return true;
   } catch (const db::DatabaseError& e) {
@@ -109,7 +114,7 @@ TempDatabase::TempDatabase(int dialect, Road road) : road_(road) {
   if (road == Road::Server) {
     // The server runs as its own user, which must reach the folder; it checks the login.
     fs::permissions(folder_, fs::perms::all);
-    path_ = "localhost:" + path_;
+    path_ = serverPrefix() + path_;
     const db::DbLogin login = db::dbLoginFromEnvironment();
     user_ = login.user;
     password_ = login.password;

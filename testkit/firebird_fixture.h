@@ -20,7 +20,11 @@ std::vector<std::string> splitSqlScript(std::string_view script);
 // Firebird server on 127.0.0.1 ("localhost:path", with the login of the environment).
 enum class Road { Embedded, Server };
 
-// Whether a server accepts connections on 127.0.0.1:3050.
+// The server's part of a path on the server road: "localhost:", or HALVORIS_TEST_SERVER and a
+// colon ("localhost/3051" reaches a server of one's own on another port, for the benchmark).
+std::string serverPrefix();
+
+// Whether a server accepts connections at serverPrefix().
 bool serverListening();
 
 class TempDatabase {

@@ -1,5 +1,7 @@
 #include "data/client/database.h"
 
+#include <iberror.h>
+
 #include <algorithm>
 
 #include "data/client/statement.h"
@@ -100,12 +102,22 @@ void Database::requireConnected() const {
   if (!connected()) throw DatabaseError("the database is not connected", 0, 0, "08003");
 }
 
+bool reachesLoopbackServer(std::string_view path) {
+  const std::size_t colon = path.find(':');
+  // "C:" is a drive, not a host; URL forms ("inet://...") are left as they are.
+  if (colon == std::string_view::npos || colon < 2 || path.substr(colon, 3) == "://") return false;
+  std::string host(path.substr(0, std::min(colon, path.find('/'))));
+  for (char& c : host) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return host == "localhost" || host == "127.0.0.1";
+}
+
 void Database::open(const std::string& path, const std::string& user, const std::string& password) {
   close();
   if (user.size() > 255 || password.size() > 255)
     throw DatabaseError("the user name or the password is longer than 255 bytes", 0, 0, "28000");
   if (path.size() > 32767) throw DatabaseError("the database path is too long", 0, 0, "08001");
-  // The whole parameter block: the user name and the password, nothing else.
+  // The parameter block: the user name and the password, and for a server on this machine the
+  // request for an unencrypted wire.
   std::string dpb;
   dpb += static_cast<char>(isc_dpb_version1);
   dpb += static_cast<char>(isc_dpb_user_name);
@@ -114,13 +126,33 @@ void Database::open(const std::string& path, const std::string& user, const std:
   dpb += static_cast<char>(isc_dpb_password);
   dpb += static_cast<char>(password.size());
   dpb += password;
+  const std::size_t loginEnd = dpb.size();
 
-  ISC_STATUS_ARRAY st;
-  isc_db_handle h = 0;
-  lib_->isc_attach_database(st, static_cast<short>(path.size()), path.data(), &h, static_cast<short>(dpb.size()),
-                            dpb.data());
-  check(*lib_, st);
-  handle_ = h;
+  auto attach = [&](const std::string& block) {
+    ISC_STATUS_ARRAY st;
+    isc_db_handle h = 0;
+    lib_->isc_attach_database(st, static_cast<short>(path.size()), path.data(), &h, static_cast<short>(block.size()),
+                              block.data());
+    check(*lib_, st);
+    handle_ = h;
+  };
+  // Bytes to a server on the loopback never leave the machine: encrypting them protects nothing
+  // and cost about a fifth of an import through the server. A server that requires encryption
+  // (its default) refuses the plain wire, and the attach is made again as the client's default.
+  if (reachesLoopbackServer(path)) {
+    static constexpr std::string_view kPlainWire = "WireCrypt = Disabled";
+    dpb += static_cast<char>(isc_dpb_config);
+    dpb += static_cast<char>(kPlainWire.size());
+    dpb += kPlainWire;
+    try {
+      attach(dpb);
+    } catch (const DatabaseError& e) {
+      if (!e.hasEngineCode(isc_wirecrypt_incompatible)) throw;
+      attach(dpb.substr(0, loginEnd));
+    }
+  } else {
+    attach(dpb);
+  }
   path_ = path;
   try {
     readDialect();

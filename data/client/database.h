@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/client/client_library.h"
@@ -46,6 +47,10 @@ class Transaction {
   isc_tr_handle handle_ = 0;
 };
 
+// Whether a path names a database of a server on this machine ("localhost:path",
+// "localhost/3051:path", "127.0.0.1:path").
+bool reachesLoopbackServer(std::string_view path);
+
 class Database {
  public:
   // Loads the process-wide client library (a missing library throws ClientLibraryError).
@@ -55,9 +60,10 @@ class Database {
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
 
-  // Attaches with a parameter block of the user name and the password only (no character set, so
-  // text travels as raw bytes). A plain path opens the file embedded, "host:path" goes to a server.
-  // An open connection is closed first.
+  // Attaches with a parameter block of the user name and the password (no character set, so text
+  // travels as raw bytes). A plain path opens the file embedded, "host:path" goes to a server; a
+  // server on this machine is asked for an unencrypted wire, and used encrypted when it requires
+  // that. An open connection is closed first.
   void open(const std::string& path, const std::string& user, const std::string& password);
   void open(const std::string& path, const DbLogin& login) { open(path, login.user, login.password); }
   bool connected() const { return handle_ != 0; }

@@ -4,14 +4,35 @@
 #                                        does nothing when no server is installed or one already listens
 #   firebird_server.sh stop STATE_DIR    stops the server that start started, and only that one
 # Installs nothing: the server package comes from the project's setup.
+#
+# With FIREBIRD_PORT (another port than 3050) or FIREBIRD_CONF_EXTRA (lines for firebird.conf) the
+# server is one of its own: its configuration, lock folder and a copy of the security database
+# sit in STATE_DIR, so that it neither meets nor changes a server that others use.
 set -euo pipefail
 
 cmd=${1:?usage: firebird_server.sh start|stop STATE_DIR}
 state=${2:?usage: firebird_server.sh start|stop STATE_DIR}
 pidfile=$state/firebird-server.pid
 server=/usr/sbin/firebird
+port=${FIREBIRD_PORT:-3050}
+extra=${FIREBIRD_CONF_EXTRA:-}
 
-listening() { (exec 3<>/dev/tcp/127.0.0.1/3050) 2>/dev/null; }
+listening() { (exec 3<>/dev/tcp/127.0.0.1/"$port") 2>/dev/null; }
+
+# A configuration folder of its own: Debian's files, its own firebird.conf and security database.
+private_root() {
+  local root=$state/firebird-root dist=/usr/lib/x86_64-linux-gnu/firebird/3.0
+  rm -rf "$root"
+  mkdir -p "$root" "$state/firebird-lock"
+  for f in "$dist"/*; do
+    case "$(basename "$f")" in firebird.conf | databases.conf) ;; *) ln -s "$f" "$root/" ;; esac
+  done
+  cp /var/lib/firebird/3.0/system/security3.fdb "$root/security3.fdb"
+  { cat /etc/firebird/3.0/firebird.conf; echo "RemoteServicePort = $port"; printf '%s\n' "$extra"; } >"$root/firebird.conf"
+  sed "s|\$(dir_secDb)/security3.fdb|$root/security3.fdb|" /etc/firebird/3.0/databases.conf >"$root/databases.conf"
+  chown -R firebird:firebird "$root" "$state/firebird-lock"
+  chmod 755 "$state"
+}
 
 start() {
   if [ ! -x "$server" ]; then
@@ -19,24 +40,33 @@ start() {
     return 0
   fi
   if listening; then
-    echo "a server already listens on 127.0.0.1:3050: using it"
-    return 0
+    if [ "$port" = 3050 ] && [ -z "$extra" ]; then
+      echo "a server already listens on 127.0.0.1:3050: using it"
+      return 0
+    fi
+    echo "another server listens on 127.0.0.1:$port" >&2
+    return 1
   fi
   mkdir -p "$state" /run/firebird3.0
   chown firebird:firebird /run/firebird3.0
   rm -f "$pidfile"
   # The server opens files under names it converts from UTF-8 to its own locale's character set:
   # in the "C" locale a Chinese folder could not be opened.
-  LC_ALL=C.UTF-8 start-stop-daemon --start --background --make-pidfile --pidfile "$pidfile" --chuid firebird \
+  local env=(LC_ALL=C.UTF-8)
+  if [ "$port" != 3050 ] || [ -n "$extra" ]; then
+    private_root
+    env+=(FIREBIRD="$state/firebird-root" FIREBIRD_LOCK="$state/firebird-lock")
+  fi
+  env "${env[@]}" start-stop-daemon --start --background --make-pidfile --pidfile "$pidfile" --chuid firebird \
     --exec "$server"
   for _ in $(seq 100); do
     if listening; then
-      echo "Firebird server started, pid $(cat "$pidfile")"
+      echo "Firebird server started on 127.0.0.1:$port, pid $(cat "$pidfile")"
       return 0
     fi
     sleep 0.1
   done
-  echo "the Firebird server did not listen on 127.0.0.1:3050 within 10 s" >&2
+  echo "the Firebird server did not listen on 127.0.0.1:$port within 10 s" >&2
   stop
   return 1
 }

@@ -1,11 +1,14 @@
 // Through the Firebird server on 127.0.0.1: the login is checked there, unlike embedded.
 
 #include <gtest/gtest.h>
+#include <ibase.h>
+#include <iberror.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "data/client/client_library.h"
 #include "data/client/statement.h"
@@ -85,6 +88,66 @@ TEST_F(ServerTest, WrongPasswordIsRefused) {
     EXPECT_EQ(e.sqlState(), "28000") << e.what();
   }
   EXPECT_FALSE(db.connected());
+}
+
+// Whether the server lets a client ask for an unencrypted wire: attached with the raw client API
+// and that request alone, so that the test does not lean on the code it checks.
+bool serverAllowsPlainWire(const std::string& path, const DbLogin& login) {
+  auto lib = ClientLibrary::shared();
+  const std::string config = "WireCrypt = Disabled";
+  std::string dpb{static_cast<char>(isc_dpb_version1)};
+  dpb += {static_cast<char>(isc_dpb_user_name), static_cast<char>(login.user.size())};
+  dpb += login.user;
+  dpb += {static_cast<char>(isc_dpb_password), static_cast<char>(login.password.size())};
+  dpb += login.password;
+  dpb += {static_cast<char>(isc_dpb_config), static_cast<char>(config.size())};
+  dpb += config;
+  ISC_STATUS_ARRAY st;
+  isc_db_handle h = 0;
+  const std::string target = "localhost:" + path;
+  if (lib->isc_attach_database(st, static_cast<short>(target.size()), target.data(), &h, static_cast<short>(dpb.size()),
+                               dpb.data()) == 0) {
+    lib->isc_detach_database(st, &h);
+    return true;
+  }
+  EXPECT_EQ(st[1], isc_wirecrypt_incompatible) << "the plain attach failed for another reason";
+  return false;
+}
+
+// To a server on this machine the wire goes unencrypted where the server allows that; a server
+// that requires encryption (its default) is still reached, encrypted.
+TEST_F(ServerTest, LoopbackWireIsPlainWhereTheServerAllowsIt) {
+  const bool allowed = serverAllowsPlainWire(path, login);
+  for (const std::string host : {"localhost:", "127.0.0.1:", "LOCALHOST:"}) {
+    SCOPED_TRACE(host);
+    Database db;
+    db.open(host + path, login);
+    Statement q(db);
+    q.prepare("select rdb$get_context('SYSTEM', 'WIRE_ENCRYPTED') from rdb$database");
+    q.executeSingleton();
+    EXPECT_EQ(q.value(0), Value::text(allowed ? "FALSE" : "TRUE"));
+  }
+}
+
+TEST(LoopbackServerPath, OnlyAServerOnThisMachineIsLoopback) {
+  const struct {
+    const char* path;
+    bool loopback;
+  } cases[] = {
+      {"localhost:/data/a.fdb", true},
+      {"LocalHost:/data/a.fdb", true},
+      {"localhost/3051:/data/a.fdb", true},
+      {"127.0.0.1:C:\\data\\a.fdb", true},
+      {"/data/a.fdb", false},
+      {"C:\\data\\a.fdb", false},
+      {"db-host:/data/a.fdb", false},
+      {"192.168.1.20:/data/a.fdb", false},
+      {"localhost.example.com:/data/a.fdb", false},
+      {"127.0.0.10:/data/a.fdb", false},
+      {"inet://localhost/data/a.fdb", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(reachesLoopbackServer(c.path), c.loopback) << c.path;
 }
 
 }  // namespace
