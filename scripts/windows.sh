@@ -102,10 +102,14 @@ dependencies() {
     -DZLIB_INCLUDE_DIR=/usr/$triplet/include
   cross_build_source pugixml
   cross_build_source googletest -Dgtest_disable_pthreads=OFF
-  # The client API's header only: the client library itself is loaded at run time. A folder of its
-  # own keeps the machine's /usr/include out of the cross build.
+}
+
+# The client API's headers only: the client library itself is loaded at run time. A folder of its
+# own keeps the machine's /usr/include out of the cross build. Copied on every build, so that a
+# header the sources start to use arrives without a rebuild of the dependencies.
+api_headers() {
   mkdir -p "$prefix/include/firebird-api"
-  cp /usr/include/ibase.h "$prefix/include/firebird-api/"
+  cp /usr/include/ibase.h /usr/include/iberror.h "$prefix/include/firebird-api/"
 }
 
 wine_env() { export WINEPREFIX=$bw/wineprefix WINEDEBUG=-all WINEARCH=win32 LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8; }
@@ -113,6 +117,7 @@ wine_env() { export WINEPREFIX=$bw/wineprefix WINEDEBUG=-all WINEARCH=win32 LANG
 build() {
   setup
   dependencies
+  api_headers
   # The tests are listed at build time by running them under Wine.
   wine_env
   [ -d "$WINEPREFIX" ] || fresh_prefix
