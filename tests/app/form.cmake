@@ -3,7 +3,7 @@
 # stand-in client library (client_stub_win32.cmake), and the registry and the named mutexes are
 # the session's own, so these tests take turns there.
 if(WIN32)
-  set(form_test_properties ENVIRONMENT "HALVORIS_FBCLIENT=${stub_client_path}" RESOURCE_LOCK "registry;named_mutexes")
+  set(form_test_properties ENVIRONMENT "HALVORIS_FBCLIENT=${stub_client_path}" RESOURCE_LOCK windows_session)
   set(form_test_firebird)
 else()
   set(form_test_properties)

@@ -22,4 +22,4 @@ add_test(NAME win32_window_font
                  "WenQuanYi Zen Hei" /f)
 set_tests_properties(win32_window_font PROPERTIES FIXTURES_SETUP win32_font LABELS display)
 gtest_discover_tests(window_win32_tests DISCOVERY_MODE PRE_TEST
-                     PROPERTIES LABELS display FIXTURES_REQUIRED win32_font RESOURCE_LOCK "registry;named_mutexes")
+                     PROPERTIES LABELS display FIXTURES_REQUIRED win32_font RESOURCE_LOCK windows_session)
