@@ -9,6 +9,7 @@
 #include <streambuf>
 
 #include "app/console.h"
+#include "common/text_win32.h"
 
 namespace halvoris {
 
@@ -39,17 +40,7 @@ std::size_t utf8Length(std::string_view s, std::size_t at) {
   return n;
 }
 
-std::string ansiToUtf8(std::string_view ansi) {
-  const int n = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
-  if (n > 0) MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(), n);
-  const int m =
-      WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(m > 0 ? m : 0), '\0');
-  if (m > 0)
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), m, nullptr, nullptr);
-  return out;
-}
+std::string ansiToUtf8(std::string_view ansi) { return utf8FromWide(wideFromAnsi(ansi)); }
 
 // Bytes at the end that may be the start of a character whose rest is still to come.
 std::size_t unfinishedTail(std::string_view s) {

@@ -2,7 +2,7 @@
 
 #include "app/dialogs_win32.h"
 
-#include "app/text_win32.h"
+#include "common/text_win32.h"
 
 namespace halvoris {
 

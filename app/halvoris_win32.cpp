@@ -12,7 +12,7 @@
 #include "app/app_texts.h"
 #include "app/dialogs_win32.h"
 #include "app/main_win32.h"
-#include "app/text_win32.h"
+#include "common/text_win32.h"
 #include "app/window_startup.h"
 
 namespace {

@@ -15,7 +15,7 @@
 
 #include "app/browse_glyph.xpm"
 #include "app/dialogs_win32.h"
-#include "app/text_win32.h"
+#include "common/text_win32.h"
 #include "common/kinds.h"
 
 namespace halvoris {

@@ -8,7 +8,6 @@ enable_language(RC)
 add_library(halvoris_window_win32 STATIC
   ${CMAKE_CURRENT_LIST_DIR}/dialogs_win32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/main_win32.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/text_win32.cpp
 )
 target_link_libraries(halvoris_window_win32 PUBLIC halvoris_form comctl32 comdlg32 imm32 gdi32 user32)
 

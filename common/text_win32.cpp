@@ -1,6 +1,6 @@
 #ifdef _WIN32
 
-#include "app/text_win32.h"
+#include "common/text_win32.h"
 
 #include <windows.h>
 

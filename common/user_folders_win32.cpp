@@ -4,6 +4,7 @@
 #include <shlobj.h>
 #include <windows.h>
 
+#include "common/text_win32.h"
 #include "common/user_folders.h"
 
 namespace halvoris {
@@ -14,14 +15,7 @@ namespace {
 std::string localAppDataHalvoris() {
   std::string base;
   PWSTR wide = nullptr;
-  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &wide)) && wide) {
-    const int n = WideCharToMultiByte(CP_ACP, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-    if (n > 1) {
-      base.resize(static_cast<std::size_t>(n));
-      WideCharToMultiByte(CP_ACP, 0, wide, -1, base.data(), n, nullptr, nullptr);
-      base.resize(static_cast<std::size_t>(n - 1));
-    }
-  }
+  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &wide)) && wide) base = ansiFromWide(wide);
   CoTaskMemFree(wide);
   if (base.empty()) {
     char buf[MAX_PATH * 2];

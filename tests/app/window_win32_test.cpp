@@ -18,7 +18,7 @@
 
 #include "app/dialogs_win32.h"
 #include "app/main_win32.h"
-#include "app/text_win32.h"
+#include "common/text_win32.h"
 #include "common/kinds.h"
 #include "testkit/recording_dialogs.h"
 
