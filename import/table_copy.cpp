@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "common/folders.h"
-#include "common/key_generator.h"
 #include "common/kinds.h"
 #include "common/native_path.h"
 #include "common/text.h"
+#include "import/key_generator.h"
 
 namespace halvoris {
 

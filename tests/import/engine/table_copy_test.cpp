@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "common/key_generator.h"
 #include "common/kinds.h"
 #include "data/client/login.h"
 #include "harness.h"
+#include "import/key_generator.h"
 #include "testkit/report_builder.h"
 
 namespace halvoris::test {

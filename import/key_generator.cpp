@@ -1,4 +1,4 @@
-#include "common/key_generator.h"
+#include "import/key_generator.h"
 
 #include <stdexcept>
 
