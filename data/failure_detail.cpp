@@ -35,6 +35,10 @@ bool onServer(const std::string& path) {
 }
 
 std::string reason(const std::string& path, const std::exception& e) {
+  static constexpr const char* kBusy =
+      "原因: 该数据库文件正被另一个程序（例如数据库服务器）独占使用，请关闭该程序后再试。";
+  static constexpr const char* kMissing = "原因: 数据库文件不存在。";
+  static constexpr const char* kNoAccess = "原因: 没有读写该数据库文件的权限。";
   const auto* db = dynamic_cast<const db::DatabaseError*>(&e);
   const std::string_view text = e.what();
   if (path.empty()) return "原因: 没有给出数据库路径。";
@@ -44,20 +48,19 @@ std::string reason(const std::string& path, const std::exception& e) {
   if (db->hasEngineCode(kWrongOds))
     return "原因: 数据库文件的结构版本（ODS）是本数据库引擎不能打开的，请用相应版本的工具转换（gbak 备份后恢复）。";
   if (db->hasEngineCode(kBadDbFormat)) return "原因: 该文件不是数据库文件。";
-  if (db->hasEngineCode(kNoPrivilege)) return "原因: 没有读写该数据库文件的权限。";
+  if (db->hasEngineCode(kNoPrivilege)) return kNoAccess;
   if (db->hasEngineCode(kIoError)) {
     std::error_code ec;
-    if (!onServer(path) && !std::filesystem::exists(pathFromNative(path), ec)) return "原因: 数据库文件不存在。";
-    if (contains(text, "No such file") || contains(text, "cannot find")) return "原因: 数据库文件不存在。";
+    if (!onServer(path) && !std::filesystem::exists(pathFromNative(path), ec)) return kMissing;
+    if (contains(text, "No such file") || contains(text, "cannot find")) return kMissing;
     if (contains(text, "less than expected")) return "原因: 该文件不是数据库文件，或已损坏（比一个数据库页还短）。";
-    if (contains(text, "ermission") || contains(text, "ccess is denied")) return "原因: 没有读写该数据库文件的权限。";
+    if (contains(text, "ermission") || contains(text, "ccess is denied")) return kNoAccess;
     if (contains(text, "busy") || contains(text, "ould block") || contains(text, "another process") ||
         contains(text, "lock"))
-      return "原因: 该数据库文件正被另一个程序（例如数据库服务器）独占使用，请关闭该程序后再试。";
+      return kBusy;
     return "原因: 无法打开数据库文件。";
   }
-  if (db->hasEngineCode(kLockTimeout) || db->hasEngineCode(kDbInUse) || contains(text, "lock"))
-    return "原因: 该数据库文件正被另一个程序（例如数据库服务器）独占使用，请关闭该程序后再试。";
+  if (db->hasEngineCode(kLockTimeout) || db->hasEngineCode(kDbInUse) || contains(text, "lock")) return kBusy;
   return "原因: 数据库引擎拒绝了连接。";
 }
 
