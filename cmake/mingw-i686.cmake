@@ -23,9 +23,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 
-# Test programs run under Wine, also to list their tests at build time.
+# Test programs run under Wine, also to list their tests at build time, through a wrapper that
+# tells Wine's own crashes apart from the program's.
 find_program(HALVORIS_WINE wine REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${HALVORIS_WINE})
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)
 
 # GCC 12 reports a false overlap in std::string's operator+ when it inlines it for 32-bit targets
 # (GCC bug 105329); nothing of ours is behind it.
