@@ -24,7 +24,6 @@
 #include "common/named_mutex.h"
 #include "common/process_locale.h"
 #include "data/client/login.h"
-#include "data/client/statement.h"
 #include "server_database.h"
 #include "testkit/demo_data.h"
 #include "testkit/demo_report.h"
@@ -748,18 +747,8 @@ TEST_P(CliServerPaths, TestAndImportReachADatabaseInAChineseFolder) {
   for (const std::string& f : {root_, folder}) fs::permissions(f, fs::perms::all);  // the server runs as firebird
   const std::string path = folder + "/物业.fdb";
   const db::DbLogin login = db::dbLoginFromEnvironment();
-  {
-    setUpProcessLocale();  // as the programs do, for this process's own attach
-    db::createServerDatabase(path, login);
-    db::Database d;
-    d.open("localhost:" + path, login);
-    for (const std::string& s : testkit::demoDatabaseStatements(Kind::Prop)) {
-      db::Statement ddl(d);
-      ddl.prepare(s);
-      ddl.execute();
-      d.transaction().commitRetaining();
-    }
-  }
+  setUpProcessLocale();  // as the programs do, for this process's own attach
+  db::createServerDemoDatabase(path, login, Kind::Prop);
   const std::string report = root_ + "/上报/W企业.dat";
   fs::create_directories(root_ + "/上报");
   testkit::writeBytes(report, testkit::buildReportFile(testkit::demoReportContent(Kind::Prop)));

@@ -3,9 +3,13 @@
 
 #include <string>
 
+#include "common/kinds.h"
 #include "data/client/client_library.h"
+#include "data/client/database.h"
 #include "data/client/login.h"
+#include "data/client/statement.h"
 #include "data/client/status.h"
+#include "testkit/demo_data.h"
 
 namespace halvoris::db {
 
@@ -20,6 +24,19 @@ inline void createServerDatabase(const std::string& path, const DbLogin& login) 
   check(*lib, st);
   lib->isc_detach_database(st, &dbh);
   check(*lib, st);
+}
+
+// A kind's demo database created and filled through the server.
+inline void createServerDemoDatabase(const std::string& path, const DbLogin& login, Kind kind) {
+  createServerDatabase(path, login);
+  Database d;
+  d.open("localhost:" + path, login);
+  for (const std::string& s : testkit::demoDatabaseStatements(kind)) {
+    Statement ddl(d);
+    ddl.prepare(s);
+    ddl.execute();
+    d.transaction().commitRetaining();
+  }
 }
 
 }  // namespace halvoris::db

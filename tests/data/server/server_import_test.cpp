@@ -48,15 +48,7 @@ class ServerRoad : public ::testing::Test {
     ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
     path = folder + "/corp.fdb";
     const db::DbLogin login = db::dbLoginFromEnvironment();
-    db::createServerDatabase(path, login);
-    db::Database d;
-    d.open("localhost:" + path, login);
-    for (const std::string& s : testkit::demoDatabaseStatements(Kind::Prop)) {
-      db::Statement ddl(d);
-      ddl.prepare(s);
-      ddl.execute();
-      d.transaction().commitRetaining();
-    }
+    db::createServerDemoDatabase(path, login, Kind::Prop);
   }
   void TearDown() override {
     dm.CloseDatabase();
