@@ -91,9 +91,7 @@ class ConsoleBuffer : public std::streambuf {
     if (text.empty() || handle_ == nullptr || handle_ == INVALID_HANDLE_VALUE) return;
     DWORD written = 0;
     if (console_) {
-      const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-      std::wstring wide(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
-      if (n > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+      const std::wstring wide = wideFromUtf8(text);
       WriteConsoleW(handle_, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
     } else {
       WriteFile(handle_, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);

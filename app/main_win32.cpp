@@ -15,8 +15,8 @@
 
 #include "app/browse_glyph.xpm"
 #include "app/dialogs_win32.h"
-#include "common/text_win32.h"
 #include "common/kinds.h"
+#include "common/text_win32.h"
 
 namespace halvoris {
 
@@ -315,30 +315,30 @@ void TFrmMain::create() {
     const std::wstring caption = d.caption ? wideFromUtf8(d.caption) : std::wstring();
     const auto id = reinterpret_cast<HMENU>(static_cast<INT_PTR>(kControlId + c));
     const DWORD child = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
+    // Every control is placed and sized later, at the monitor's DPI.
+    auto create = [&](DWORD ex, const wchar_t* cls, const std::wstring& text, DWORD style) {
+      return CreateWindowExW(ex, cls, text.c_str(), style, 0, 0, 0, 0, parent, id, instance, nullptr);
+    };
     HWND h = nullptr;
     switch (c) {
       case Panel1:
       case Panel2:
       case Panel3:
-        h = CreateWindowExW(WS_EX_CONTROLPARENT, kPanelClass, L"", child | WS_CLIPCHILDREN, 0, 0, 0, 0, parent, id,
-                            instance, nullptr);
+        h = create(WS_EX_CONTROLPARENT, kPanelClass, L"", child | WS_CLIPCHILDREN);
         break;
       case GroupBox1:
       case GroupBox2:
       case RdGp_CorpType:
-        h = CreateWindowExW(WS_EX_CONTROLPARENT, L"BUTTON", caption.c_str(), child | BS_GROUPBOX, 0, 0, 0, 0, parent,
-                            id, instance, nullptr);
+        h = create(WS_EX_CONTROLPARENT, L"BUTTON", caption, child | BS_GROUPBOX);
         forwardNotifications(h);
         break;
       case Label2:
       case Label6:
-        h = CreateWindowExW(0, L"STATIC", caption.c_str(), child | SS_LEFT | SS_NOPREFIX, 0, 0, 0, 0, parent, id,
-                            instance, nullptr);
+        h = create(0, L"STATIC", caption, child | SS_LEFT | SS_NOPREFIX);
         break;
       case DBFilename:
       case FnE_Dat: {
-        h = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"", child | WS_TABSTOP | WS_CLIPCHILDREN | ES_AUTOHSCROLL, 0, 0,
-                            0, 0, parent, id, instance, nullptr);
+        h = create(WS_EX_CLIENTEDGE, L"EDIT", L"", child | WS_TABSTOP | WS_CLIPCHILDREN | ES_AUTOHSCROLL);
         forwardNotifications(h);
         const int which = c == DBFilename ? 0 : 1;
         browse_[which] =
@@ -347,8 +347,7 @@ void TFrmMain::create() {
         break;
       }
       case ProgressBar:
-        h = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 0, 0, parent, id, instance,
-                            nullptr);
+        h = create(0, PROGRESS_CLASSW, L"", WS_CHILD | WS_CLIPSIBLINGS);
         SendMessageW(h, PBM_SETRANGE32, 1, 100);
         SendMessageW(h, PBM_SETSTEP, 1, 0);
         SendMessageW(h, PBM_SETPOS, 1, 0);
@@ -356,8 +355,7 @@ void TFrmMain::create() {
       case btnTestConnect:
       case btnOK:
       case btnCancel:
-        h = CreateWindowExW(0, L"BUTTON", caption.c_str(), child | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0, parent, id,
-                            instance, nullptr);
+        h = create(0, L"BUTTON", caption, child | WS_TABSTOP | BS_PUSHBUTTON);
         break;
       case kControlCount:
         break;

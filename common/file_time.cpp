@@ -2,6 +2,24 @@
 
 namespace halvoris {
 
+std::int64_t secondsOfLocalClock(const LocalClock& c) {
+  std::tm t{};
+  t.tm_year = c.year - 1900;
+  t.tm_mon = c.month - 1;
+  t.tm_mday = c.day;
+  t.tm_hour = c.hour;
+  t.tm_min = c.minute;
+  t.tm_sec = c.second;
+  t.tm_isdst = -1;
+  return platform::makeTime(t);
+}
+
+LocalClock localClockOfSeconds(std::int64_t seconds) {
+  std::tm tm{};
+  if (!platform::localTime(seconds, tm)) return {};
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
 LocalClock localClockOfDos(std::uint16_t dosDate, std::uint16_t dosTime) {
   LocalClock c;
   c.year = 1980 + (dosDate >> 9);

@@ -4,6 +4,7 @@
 // ZIP archives store local wall-clock times up to 2107.
 
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 
 namespace halvoris {
@@ -25,5 +26,11 @@ bool setLastWriteTime(const std::filesystem::path& file, std::int64_t seconds);
 
 // -1 when the time cannot be read.
 std::int64_t lastWriteTime(const std::filesystem::path& file);
+
+namespace platform {
+// The C library's local-time conversions, with 64-bit seconds on every platform.
+std::int64_t makeTime(std::tm& t);
+bool localTime(std::int64_t seconds, std::tm& t);
+}  // namespace platform
 
 }  // namespace halvoris

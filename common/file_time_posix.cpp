@@ -9,23 +9,11 @@
 
 namespace halvoris {
 
-std::int64_t secondsOfLocalClock(const LocalClock& c) {
-  std::tm t{};
-  t.tm_year = c.year - 1900;
-  t.tm_mon = c.month - 1;
-  t.tm_mday = c.day;
-  t.tm_hour = c.hour;
-  t.tm_min = c.minute;
-  t.tm_sec = c.second;
-  t.tm_isdst = -1;
-  return static_cast<std::int64_t>(std::mktime(&t));
-}
+std::int64_t platform::makeTime(std::tm& t) { return static_cast<std::int64_t>(std::mktime(&t)); }
 
-LocalClock localClockOfSeconds(std::int64_t seconds) {
-  const std::time_t t = static_cast<std::time_t>(seconds);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+bool platform::localTime(std::int64_t seconds, std::tm& t) {
+  const std::time_t s = static_cast<std::time_t>(seconds);
+  return localtime_r(&s, &t) != nullptr;
 }
 
 bool setLastWriteTime(const std::filesystem::path& file, std::int64_t seconds) {

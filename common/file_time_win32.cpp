@@ -15,23 +15,11 @@ constexpr long long kUnixEpochIn1601Steps = 116444736000000000LL;
 constexpr long long kStepsPerSecond = 10000000LL;
 }  // namespace
 
-std::int64_t secondsOfLocalClock(const LocalClock& c) {
-  std::tm t{};
-  t.tm_year = c.year - 1900;
-  t.tm_mon = c.month - 1;
-  t.tm_mday = c.day;
-  t.tm_hour = c.hour;
-  t.tm_min = c.minute;
-  t.tm_sec = c.second;
-  t.tm_isdst = -1;
-  return static_cast<std::int64_t>(_mktime64(&t));
-}
+std::int64_t platform::makeTime(std::tm& t) { return static_cast<std::int64_t>(_mktime64(&t)); }
 
-LocalClock localClockOfSeconds(std::int64_t seconds) {
-  const __time64_t t = seconds;
-  std::tm tm{};
-  if (_localtime64_s(&tm, &t) != 0) return {};
-  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+bool platform::localTime(std::int64_t seconds, std::tm& t) {
+  const __time64_t s = seconds;
+  return _localtime64_s(&t, &s) == 0;
 }
 
 bool setLastWriteTime(const std::filesystem::path& file, std::int64_t seconds) {
