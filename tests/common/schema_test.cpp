@@ -342,8 +342,15 @@ TEST_F(SchemaDb, SystemInformationRowStoresCodesVerbatim) {
 
 // Each kind of value reaches its column type unchanged.
 TEST_F(SchemaDb, LiteralsStoreTheirValues) {
+  // The column as plain fields: an array of ColumnDef, whose name is a std::string, trips a false
+  // "may be used uninitialized" of GCC 12 for 32-bit Windows.
+  struct Column {
+    const char* name;
+    ColumnType type;
+    int length = 0, scale = 0;
+  };
   struct Case {
-    ColumnDef column;
+    Column column;
     Value value;
     std::string shown;  // as isql prints the column
   };
@@ -369,7 +376,7 @@ TEST_F(SchemaDb, LiteralsStoreTheirValues) {
   t.name = "T_LITERALS";
   std::vector<Value> row;
   for (const Case& c : cases) {
-    t.columns.push_back(c.column);
+    t.columns.push_back({c.column.name, c.column.type, c.column.length, c.column.scale});
     row.push_back(c.value);
   }
   auto statements = std::vector<std::string>{createTableSql(t)};
