@@ -1,6 +1,8 @@
 #include "import/import_run.h"
 
 #include <filesystem>
+#include <future>
+#include <optional>
 #include <system_error>
 
 #include "common/folders.h"
@@ -43,7 +45,6 @@ RunRecord startRecord(Kind kind, const std::string& database, const std::string&
   std::error_code ec;
   const std::uintmax_t size = std::filesystem::file_size(pathFromNative(reportPath), ec);
   if (!ec) r.reportSize = size;
-  r.reportSha256 = sha256OfFile(reportPath);
   return r;
 }
 
@@ -55,7 +56,19 @@ bool ImportRun::RunImport(Kind kind, const std::string& reportPath, const std::s
   lastError.clear();
   detail.clear();
   RunRecord record = startRecord(kind, components.database.path(), reportPath);
+  // The report's fingerprint for the run log takes a tenth of a second per 15 MB: it is worked out
+  // beside the import, on a thread of its own (here, where no thread can be had).
+  std::future<std::optional<std::string>> fingerprint;
+  try {
+    fingerprint = std::async(std::launch::async, sha256OfFile, reportPath);
+  } catch (const std::system_error&) {
+  }
   auto finish = [&](bool ok, std::string message) {
+    try {
+      record.reportSha256 = fingerprint.valid() ? fingerprint.get() : sha256OfFile(reportPath);
+    } catch (const std::exception&) {
+      record.reportSha256.reset();  // the log says it could not be read; the import's outcome stands
+    }
     record.end = localTimeText();
     record.succeeded = ok;
     record.message = std::move(message);
