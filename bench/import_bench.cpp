@@ -17,7 +17,9 @@
 // largest table file + 64 MB.
 //
 // With HALVORIS_BENCH_TRIGGERS=1 every table gets an (empty) AFTER INSERT trigger, as the
-// editions' databases may have.
+// editions' databases may have. Through the server each run also prints the CPU time of the
+// server (HALVORIS_BENCH_SERVER_PID) and of the client during the import; `./run bench-import`
+// with HALVORIS_BENCH_CPU=N keeps the server and the phases on one CPU.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -278,6 +280,32 @@ long peakKb() {
   return u.ru_maxrss;
 }
 
+// CPU seconds this process has used.
+double ownCpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU seconds the server process named by HALVORIS_BENCH_SERVER_PID has used; -1 when unknown.
+double serverCpuSeconds() {
+  const char* pid = std::getenv("HALVORIS_BENCH_SERVER_PID");
+  if (!pid || !*pid) return -1;
+  std::ifstream stat(std::string("/proc/") + pid + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return -1;
+  // Fields 14 and 15 (user and system time in clock ticks) follow the command in parentheses.
+  const std::size_t close = line.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream rest(line.substr(close + 2));
+  std::string field;
+  for (int i = 3; i < 14; ++i) rest >> field;
+  long user = 0, system = 0;
+  if (!(rest >> user >> system)) return -1;
+  return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 long totalRows() {
   long n = 0;
   for (const BenchTable& t : kTables) n += t.rows;
@@ -330,9 +358,13 @@ int importPhase(const std::string& reportPath, const std::string& appDir, testki
       {dm.IBDatabase, *form.IBQTest, *form.IBQDB, CDS_Dat}, dm.IBTransaction, dialogs, progress, appDir, {}, {}};
   run.logPath = db.folder() + "/import.log";  // the run log is part of the import, but not the user's
 
+  const double ownBefore = ownCpuSeconds(), serverBefore = serverCpuSeconds();
   const auto start = std::chrono::steady_clock::now();
   const bool ok = run.RunImport(kKind, reportPath, check.DbCorpCode, DbSchemaVersion);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  const double ownCpu = ownCpuSeconds() - ownBefore;
+  const double serverAfter = serverCpuSeconds();
+  const double serverCpu = serverBefore < 0 || serverAfter < 0 ? -1 : serverAfter - serverBefore;
   const long peak = peakKb();
   if (!ok) throw std::runtime_error("the import failed: " + run.lastError);
   // How the import's bytes travelled: on the wire encrypted or not, or in this process.
@@ -345,7 +377,8 @@ int importPhase(const std::string& reportPath, const std::string& appDir, testki
   }
   dm.CloseDatabase();
   checkCounts(db);
-  std::cout << took.count() << " " << peak << " " << wire << std::endl;
+  std::cout << took.count() << " " << peak << " " << wire << " " << ownCpu << " "
+            << (road == testkit::Road::Server ? serverCpu : -1.0) << std::endl;
   return 0;
 }
 
@@ -391,7 +424,7 @@ int plainPhase() {
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   database.close();
   checkCounts(db);
-  std::cout << took.count() << " " << peakKb() << " -" << std::endl;
+  std::cout << took.count() << " " << peakKb() << " - -1 -1" << std::endl;
   return 0;
 }
 
@@ -427,7 +460,9 @@ std::string runPhase(const std::vector<std::string>& args) {
 struct PhaseResult {
   double seconds = 0;
   long peakKb = 0;
-  std::string wire;  // "plain" or "encrypted" through the server, "-" otherwise
+  std::string wire;       // "plain" or "encrypted" through the server, "-" otherwise
+  double ownCpu = -1;     // CPU seconds of the phase's process during the import
+  double serverCpu = -1;  // CPU seconds of the server during the import, when known
 };
 
 // The phase's figures are the last line of its output.
@@ -436,7 +471,8 @@ PhaseResult parse(const std::string& output) {
   const std::size_t end = output.find_last_not_of('\n');
   const std::size_t begin = end == std::string::npos ? 0 : output.rfind('\n', end);
   std::istringstream in(output.substr(begin == std::string::npos ? 0 : begin + 1));
-  if (!(in >> r.seconds >> r.peakKb >> r.wire)) throw std::runtime_error("unreadable phase output: " + output);
+  if (!(in >> r.seconds >> r.peakKb >> r.wire >> r.ownCpu >> r.serverCpu))
+    throw std::runtime_error("unreadable phase output: " + output);
   return r;
 }
 
@@ -466,6 +502,8 @@ int orchestrate(int runs) {
             << (server ? "the server at " + host + " listens"
                        : "no server at " + host + ": the server road is left out")
             << std::endl;
+  if (const char* cpu = std::getenv("HALVORIS_BENCH_CPU"); cpu && *cpu)
+    std::cout << "the server's threads and every phase kept on CPU " << cpu << std::endl;
 
   // The phases take turns; on a shared machine the fastest run of each is the one least disturbed.
   PhaseResult imp{1e300, 0, "-"}, plain{1e300, 0, "-"}, srv{1e300, 0, "-"};
@@ -476,7 +514,11 @@ int orchestrate(int runs) {
     std::printf("run %d: import %.2f s, plain loop %.2f s", run, i.seconds, p.seconds);
     if (server) {
       const PhaseResult s = parse(runPhase({"--phase", "server", report, app}));
-      std::printf(", through the server %.2f s (wire %s)", s.seconds, s.wire.c_str());
+      std::printf(", through the server %.2f s (wire %s", s.seconds, s.wire.c_str());
+      // The two processes' CPU beside the wall clock: their sum near the wall clock means that
+      // each waits for the other, round trip after round trip.
+      if (s.serverCpu >= 0) std::printf("; CPU: server %.2f s, client %.2f s", s.serverCpu, s.ownCpu);
+      std::printf(")");
       srv = {std::min(srv.seconds, s.seconds), std::max(srv.peakKb, s.peakKb), s.wire};
     }
     std::printf("\n");
