@@ -45,7 +45,8 @@ TEST(RunLog, RecordsASuccessAndThenAFailure) {
   t.columns[key].type = testkit::ColumnType::VarChar;
   t.columns[key].length = 10;
   for (std::size_t r = 0; r < 2; ++r) content.rows[2][r][key] = Value::text(std::to_string(r + 1));
-  EXPECT_FALSE(h.import(testkit::buildReportFile(content), "W-bad.dat"));
+  const std::string badBytes = testkit::buildReportFile(content);
+  EXPECT_FALSE(h.import(badBytes, "W-bad.dat"));
 
   const std::string log = readAll(h.run.logPath);
   const std::size_t second = log.find("\n" + std::string(kRecordMark));
@@ -63,11 +64,14 @@ TEST(RunLog, RecordsASuccessAndThenAFailure) {
       "")
       << good;
   EXPECT_EQ(good.find("详细信息"), std::string::npos);
-  EXPECT_EQ(missingLines(bad, {" 失败\n", "数据文件: " + h.reportPath("W-bad.dat"),
-                               "表 " + table1 + ": 读出 1 行，插入 1 行\n", "结果: 插入数据出错，数据导入失败！\n",
-                               "详细信息: 表: " + std::string(tableName(Kind::Prop, 2)) + "（第 2 项",
-                               "详细信息: 行: 表文件中现有数据的第 3 行\n", "详细信息: 已回滚"}),
-            "")
+  Sha256 badSha;
+  badSha.update(badBytes);
+  EXPECT_EQ(
+      missingLines(bad, {" 失败\n", "数据文件: " + h.reportPath("W-bad.dat"), "SHA-256: " + badSha.hexDigest() + "\n",
+                         "表 " + table1 + ": 读出 1 行，插入 1 行\n", "结果: 插入数据出错，数据导入失败！\n",
+                         "详细信息: 表: " + std::string(tableName(Kind::Prop, 2)) + "（第 2 项",
+                         "详细信息: 行: 表文件中现有数据的第 3 行\n", "详细信息: 已回滚"}),
+      "")
       << bad;
   // The password of the login is never written.
   EXPECT_EQ(log.find(db::dbLoginFromEnvironment().password), std::string::npos);
