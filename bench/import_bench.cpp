@@ -402,19 +402,12 @@ int plainPhase() {
   }
   db::Database database;
   database.open(db.path(), db::dbLoginFromEnvironment());
-  db::Statement columns(database);
   db::Statement insert(database);
 
   const auto start = std::chrono::steady_clock::now();
   for (std::size_t t = 0; t < kTables.size(); ++t) {
     const std::string table(tableName(kKind, kTables[t].entry));
-    columns.prepare("select * from " + table + " where 1=0");
-    std::string names, markers;
-    for (int i = 0; i < columns.columnCount(); ++i) {
-      names += (i ? ", " : "") + columns.columnName(i);
-      markers += (i ? ", :" : ":") + columns.columnName(i);
-    }
-    insert.prepare("insert into " + table + " ( " + names + ") values (" + markers + ")");
+    testkit::preparePlainInsert(insert, table);
     for (const Row& row : rows[t]) {
       for (int p = 0; p < insert.paramCount(); ++p) insert.setParam(p, row[static_cast<std::size_t>(p)]);
       insert.execute();

@@ -17,6 +17,17 @@
 
 namespace halvoris::testkit {
 
+void preparePlainInsert(db::Statement& insert, const std::string& table) {
+  db::Statement columns(insert.database());
+  columns.prepare("select * from " + table + " where 1=0");
+  std::string names, markers;
+  for (int i = 0; i < columns.columnCount(); ++i) {
+    names += (i ? ", " : "") + columns.columnName(i);
+    markers += (i ? ", :" : ":") + columns.columnName(i);
+  }
+  insert.prepare("insert into " + table + " (" + names + ") values (" + markers + ")");
+}
+
 namespace fs = std::filesystem;
 
 namespace {

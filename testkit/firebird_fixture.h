@@ -6,6 +6,10 @@
 #include <string_view>
 #include <vector>
 
+namespace halvoris::db {
+class Statement;
+}
+
 namespace halvoris::testkit {
 
 // Points FIREBIRD_LOCK at a private folder of this process, removed at exit. Runs once, before
@@ -15,6 +19,10 @@ void usePrivateFirebirdLock();
 // Statements of a script, split at ';' outside string literals, quoted names and comments;
 // blank pieces are dropped.
 std::vector<std::string> splitSqlScript(std::string_view script);
+
+// Prepares `insert` as the plain INSERT of every column of `table`, in the table's order, one
+// named parameter per column: the row-by-row reference that tests and benchmarks compare with.
+void preparePlainInsert(db::Statement& insert, const std::string& table);
 
 // Where a database is reached: opened by the embedded engine in this process, or through the
 // Firebird server on 127.0.0.1 ("localhost:path", with the login of the environment).

@@ -192,14 +192,8 @@ class CopyRoad : public ::testing::TestWithParam<Road> {
   // The first `rows` rows of the file, inserted one by one with a plain INSERT, as the loop would.
   void fillReference(const std::string& path, const std::string& table, int rows) {
     tablefile::TableFile file = tablefile::TableFile::load(path);
-    db::Statement columns(database), insert(database);
-    columns.prepare("select * from " + table + " where 1=0");
-    std::string names, markers;
-    for (int i = 0; i < columns.columnCount(); ++i) {
-      names += (i ? ", " : "") + columns.columnName(i);
-      markers += (i ? ", :" : ":") + columns.columnName(i);
-    }
-    insert.prepare("insert into " + table + " (" + names + ") values (" + markers + ")");
+    db::Statement insert(database);
+    testkit::preparePlainInsert(insert, table);
     for (int r = 0; r < rows && !file.eof(); ++r, file.next()) {
       for (int p = 0; p < insert.paramCount(); ++p) {
         const auto f = file.findField(insert.paramName(p));
