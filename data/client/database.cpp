@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "common/text.h"
 #include "data/client/statement.h"
 #include "data/client/status.h"
 
@@ -106,9 +107,8 @@ bool reachesLoopbackServer(std::string_view path) {
   const std::size_t colon = path.find(':');
   // "C:" is a drive, not a host; URL forms ("inet://...") are left as they are.
   if (colon == std::string_view::npos || colon < 2 || path.substr(colon, 3) == "://") return false;
-  std::string host(path.substr(0, std::min(colon, path.find('/'))));
-  for (char& c : host) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return host == "localhost" || host == "127.0.0.1";
+  const std::string host = asciiUpper(path.substr(0, std::min(colon, path.find('/'))));
+  return host == "LOCALHOST" || host == "127.0.0.1";
 }
 
 void Database::open(const std::string& path, const std::string& user, const std::string& password) {
