@@ -51,6 +51,12 @@ const char* unpackReason(UnpackError error) {
       return "数据文件的目录中有两个条目指向同一位置（已损坏）。";
     case UnpackError::DataOutside:
       return "数据文件不完整：条目的数据超出了文件（被截短）。";
+    case UnpackError::Overlapping:
+      return "数据文件中条目的数据互相重叠，或者伸进了目录：这样的压缩包解压出的文件会远大于它本身，"
+             "可能是有意填满磁盘的文件，未解压任何条目。";
+    case UnpackError::TooLarge:
+      return "数据文件的条目解压后的大小超过了工作目录所在磁盘的可用空间（须留出余量），未解压任何条目；"
+             "请腾出磁盘空间再导入。";
     case UnpackError::Encrypted:
       return "条目已加密，无法解压。";
     case UnpackError::UnsupportedMethod:
@@ -58,7 +64,9 @@ const char* unpackReason(UnpackError error) {
     case UnpackError::BadData:
       return "条目的数据已损坏（CRC校验失败、压缩数据无效或长度不符）。";
     case UnpackError::BadName:
-      return "条目的文件名无法识别。";
+      return "条目的文件名不是代码页936（GBK）的文字，也没有UTF-8标志，无法识别（括号里是出错的字节）。";
+    case UnpackError::NameTooLong:
+      return "条目的文件名太长，工作目录所在的文件系统容纳不了这样长的文件名（或路径）。";
     case UnpackError::ReadError:
       return "条目的数据读不出来。";
     case UnpackError::CannotWrite:
@@ -71,7 +79,8 @@ const char* unpackReason(UnpackError error) {
 
 bool concernsAnEntry(UnpackError e) {
   return e == UnpackError::Encrypted || e == UnpackError::UnsupportedMethod || e == UnpackError::BadData ||
-         e == UnpackError::BadName || e == UnpackError::ReadError || e == UnpackError::CannotWrite;
+         e == UnpackError::BadName || e == UnpackError::NameTooLong || e == UnpackError::ReadError ||
+         e == UnpackError::CannotWrite;
 }
 
 }  // namespace
@@ -85,7 +94,8 @@ Detail unpackDetail(const UnpackOutcome& outcome, const std::string& reportPath,
   else if (!outcome.detail.empty() && outcome.detail != reportPath)
     d.push_back("说明: " + shownText(outcome.detail));
   d.push_back(std::string("原因: ") + unpackReason(outcome.error));
-  if (outcome.error == UnpackError::CannotWrite || outcome.error == UnpackError::Other) {
+  if (outcome.error == UnpackError::CannotWrite || outcome.error == UnpackError::Other ||
+      outcome.error == UnpackError::NameTooLong || outcome.error == UnpackError::TooLarge) {
     std::string line = "工作目录: " + shownPath(workFolder);
     std::error_code ec;
     const std::filesystem::path folder = pathFromNative(workFolder);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string_view>
 
 #include "common/native_path.h"
@@ -17,89 +18,254 @@ std::uint64_t le(std::string_view b, std::size_t at, int bytes) {
   return v;
 }
 
-bool readAt(std::ifstream& in, std::uint64_t at, std::size_t count, std::string& out) {
-  out.assign(count, '\0');
-  in.clear();
-  in.seekg(static_cast<std::streamoff>(at));
-  in.read(out.data(), static_cast<std::streamsize>(count));
-  return static_cast<std::size_t>(in.gcount()) == count;
+class File {
+ public:
+  explicit File(const std::string& path) {
+    std::error_code ec;
+    size_ = std::filesystem::file_size(pathFromNative(path), ec);
+    if (ec) size_ = 0;
+    in_.open(pathFromNative(path), std::ios::binary);
+  }
+  bool ok() const { return static_cast<bool>(in_) && size_ > 0; }
+  std::uint64_t size() const { return size_; }
+
+  bool read(std::uint64_t at, std::uint64_t count, std::string& out) {
+    if (at > size_ || count > size_ - at) return false;
+    out.assign(static_cast<std::size_t>(count), '\0');
+    in_.clear();
+    in_.seekg(static_cast<std::streamoff>(at));
+    in_.read(out.data(), static_cast<std::streamsize>(count));
+    return static_cast<std::uint64_t>(in_.gcount()) == count;
+  }
+
+ private:
+  std::ifstream in_;
+  std::uint64_t size_ = 0;
+};
+
+constexpr std::size_t kEndSize = 22;
+constexpr std::size_t kLocatorSize = 20;
+constexpr std::size_t kEnd64Size = 56;
+constexpr std::size_t kRecordSize = 46;
+constexpr std::size_t kLocalSize = 30;
+// libzip looks for the end record in this many bytes at the end of the file.
+constexpr std::uint64_t kSearchSize = 0xFFFF + kEndSize + kLocatorSize;
+
+constexpr std::string_view kEndMagic("PK\x05\x06", 4);
+constexpr std::string_view kLocatorMagic("PK\x06\x07", 4);
+constexpr std::string_view kEnd64Magic("PK\x06\x06", 4);
+constexpr std::string_view kRecordMagic("PK\x01\x02", 4);
+constexpr std::string_view kLocalMagic("PK\x03\x04", 4);
+
+// One central record at `pos` of the directory's bytes; nothing when it does not fit or lacks a
+// field that its Zip64 extra should hold.
+std::optional<CentralRecord> parseRecord(std::string_view cd, std::size_t& pos) {
+  if (cd.size() - pos < kRecordSize || cd.substr(pos, 4) != kRecordMagic) return std::nullopt;
+  const std::size_t nameLen = le(cd, pos + 28, 2), extraLen = le(cd, pos + 30, 2), commentLen = le(cd, pos + 32, 2);
+  const std::size_t nameAt = pos + kRecordSize, extraAt = nameAt + nameLen;
+  if (cd.size() - nameAt < nameLen + extraLen + commentLen) return std::nullopt;
+  CentralRecord r;
+  r.flags = static_cast<std::uint16_t>(le(cd, pos + 8, 2));
+  r.method = static_cast<std::uint16_t>(le(cd, pos + 10, 2));
+  r.dosTime = static_cast<std::uint16_t>(le(cd, pos + 12, 2));
+  r.dosDate = static_cast<std::uint16_t>(le(cd, pos + 14, 2));
+  r.crc = static_cast<std::uint32_t>(le(cd, pos + 16, 4));
+  r.compressedSize = le(cd, pos + 20, 4);
+  r.size = le(cd, pos + 24, 4);
+  r.localHeaderOffset = le(cd, pos + 42, 4);
+  r.name = std::string(cd.substr(nameAt, nameLen));
+  // The Zip64 extra holds, in this order, only the fields that are all ones in the record.
+  std::uint64_t* wide[] = {&r.size, &r.compressedSize, &r.localHeaderOffset};
+  const bool needsZip64 = std::any_of(std::begin(wide), std::end(wide), [](auto* f) { return *f == 0xFFFFFFFF; });
+  if (needsZip64) {
+    bool found = false;
+    for (std::size_t e = extraAt; !found && extraAt + extraLen - e >= 4;) {
+      const std::size_t id = le(cd, e, 2), len = le(cd, e + 2, 2);
+      if (extraAt + extraLen - (e + 4) < len) break;
+      if (id == 0x0001) {
+        std::size_t at = e + 4;
+        found = true;
+        for (std::uint64_t* f : wide) {
+          if (*f != 0xFFFFFFFF) continue;
+          if (e + 4 + len - at < 8) return std::nullopt;
+          *f = le(cd, at, 8);
+          at += 8;
+        }
+      }
+      e += 4 + len;
+    }
+    if (!found) return std::nullopt;
+  }
+  pos = extraAt + extraLen + commentLen;
+  return r;
 }
 
-constexpr std::size_t kEocdSize = 22;
-constexpr std::size_t kMaxComment = 0xFFFF;
-constexpr std::size_t kCentralRecordSize = 46;
-
-}  // namespace
-
-std::vector<CentralRecord> readCentralRecords(const std::string& zipPath) {
-  std::error_code ec;
-  const std::uint64_t fileSize = std::filesystem::file_size(pathFromNative(zipPath), ec);
-  if (ec || fileSize < kEocdSize) return {};
-  std::ifstream in(pathFromNative(zipPath), std::ios::binary);
-  if (!in) return {};
-
-  const std::size_t tailSize = static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, kEocdSize + kMaxComment));
-  const std::uint64_t tailStart = fileSize - tailSize;
-  std::string tail;
-  if (!readAt(in, tailStart, tailSize, tail)) return {};
-  const std::size_t eocd = tail.rfind(std::string_view("PK\x05\x06", 4), tailSize - kEocdSize);
-  if (eocd == std::string::npos) return {};
-
-  std::uint64_t entries = le(tail, eocd + 10, 2);
-  std::uint64_t cdSize = le(tail, eocd + 12, 4);
-  std::uint64_t cdOffset = le(tail, eocd + 16, 4);
-  if (entries == 0xFFFF || cdSize == 0xFFFFFFFF || cdOffset == 0xFFFFFFFF) {
-    // Zip64: the locator stands right before the end record and points at the Zip64 end record.
-    const std::uint64_t eocdAt = tailStart + eocd;
-    std::string locator, end64;
-    if (eocdAt < 20 || !readAt(in, eocdAt - 20, 20, locator) || locator.compare(0, 4, "PK\x06\x07", 4) != 0) return {};
-    const std::uint64_t end64At = le(locator, 8, 8);
-    if (end64At > fileSize || !readAt(in, end64At, 56, end64) || end64.compare(0, 4, "PK\x06\x06", 4) != 0) return {};
-    entries = le(end64, 32, 8);
-    cdSize = le(end64, 40, 8);
-    cdOffset = le(end64, 48, 8);
-  }
-  if (cdOffset > fileSize || cdSize > fileSize - cdOffset) return {};
-
+// The records of a directory of `size` bytes at file position `at`. A classic end record counts
+// entries modulo 65536 when a writer avoids Zip64 (Info-ZIP does), which libzip accepts too.
+std::optional<std::vector<CentralRecord>> readRecords(File& f, std::uint64_t at, std::uint64_t size,
+                                                      std::uint64_t entries, bool zip64) {
   std::string cd;
-  if (!readAt(in, cdOffset, static_cast<std::size_t>(cdSize), cd)) return {};
+  if (!f.read(at, size, cd)) return std::nullopt;
   std::vector<CentralRecord> records;
   std::size_t pos = 0;
-  while (records.size() < entries && pos + kCentralRecordSize <= cd.size() &&
-         cd.compare(pos, 4, "PK\x01\x02", 4) == 0) {
-    const std::size_t nameLen = le(cd, pos + 28, 2), extraLen = le(cd, pos + 30, 2), commentLen = le(cd, pos + 32, 2);
-    const std::size_t extraAt = pos + kCentralRecordSize + nameLen;
-    if (extraAt + extraLen + commentLen > cd.size()) break;
-    std::uint64_t offset = le(cd, pos + 42, 4);
-    if (offset == 0xFFFFFFFF) {
-      // The Zip64 extra holds, in this order, only the fields that are 0xFFFFFFFF in the record.
-      std::size_t skip = (le(cd, pos + 24, 4) == 0xFFFFFFFF ? 8 : 0) + (le(cd, pos + 20, 4) == 0xFFFFFFFF ? 8 : 0);
-      for (std::size_t e = extraAt; e + 4 <= extraAt + extraLen;) {
-        const std::size_t id = le(cd, e, 2), len = le(cd, e + 2, 2);
-        if (e + 4 + len > extraAt + extraLen) break;
-        if (id == 0x0001 && skip + 8 <= len) {
-          offset = le(cd, e + 4 + skip, 8);
-          break;
-        }
-        e += 4 + len;
-      }
+  while (pos < cd.size()) {
+    if (records.size() == entries) {
+      if (zip64 || cd.size() - pos < kRecordSize) return std::nullopt;
+      entries += 0x10000;
     }
-    records.push_back(
-        {offset, static_cast<std::uint16_t>(le(cd, pos + 14, 2)), static_cast<std::uint16_t>(le(cd, pos + 12, 2))});
-    pos = extraAt + extraLen + commentLen;
+    std::optional<CentralRecord> r = parseRecord(cd, pos);
+    if (!r) return std::nullopt;
+    records.push_back(std::move(*r));
   }
+  if (records.size() != entries) return std::nullopt;
   return records;
 }
 
-std::vector<std::uint64_t> readLocalHeaderOffsets(const std::string& zipPath) {
-  std::vector<std::uint64_t> offsets;
-  for (const CentralRecord& r : readCentralRecords(zipPath)) offsets.push_back(r.localHeaderOffset);
-  return offsets;
+// libzip's measure of a directory when two end records lead to one: how far its entries span,
+// or -1 when an entry lies outside the space before the directory.
+std::int64_t span(const CentralIndex& index) {
+  if (index.records.empty()) return 0;
+  std::uint64_t min = index.records.front().localHeaderOffset, max = min;
+  for (const CentralRecord& r : index.records) {
+    min = std::min(min, r.localHeaderOffset);
+    max = std::max(max, r.localHeaderOffset + r.compressedSize + r.name.size() + kLocalSize);
+    if (min > index.directoryOffset || max > index.directoryOffset) return -1;
+  }
+  return static_cast<std::int64_t>(max - min);
 }
 
-bool hasSharedLocalHeader(std::vector<std::uint64_t> offsets) {
-  std::sort(offsets.begin(), offsets.end());
-  return std::adjacent_find(offsets.begin(), offsets.end()) != offsets.end();
+// The directory that the end record at file position `at` leads to.
+CentralIndex readAt(File& f, std::uint64_t at) {
+  CentralIndex index;
+  index.problem = CentralIndex::Problem::NoEndRecord;
+  std::string end;
+  if (!f.read(at, kEndSize, end)) return index;
+  if (le(end, 4, 4) != 0) {
+    index.problem = CentralIndex::Problem::MultiVolume;
+    return index;
+  }
+  std::uint64_t entries = le(end, 10, 2), size = le(end, 12, 4), offset = le(end, 16, 4);
+  if (le(end, 8, 2) != entries || le(end, 20, 2) > f.size() - at - kEndSize) return index;
+  std::uint64_t endAt = at;  // the directory ends before this
+  std::optional<std::uint64_t> start;
+  std::string locator;
+  const bool zip64 = at >= kLocatorSize && f.read(at - kLocatorSize, kLocatorSize, locator) &&
+                     std::string_view(locator).substr(0, 4) == kLocatorMagic;
+  if (zip64) {
+    // As libzip: the Zip64 end record rules, whatever the classic one says.
+    if (le(locator, 4, 4) != 0 || le(locator, 16, 4) > 1) {
+      index.problem = CentralIndex::Problem::MultiVolume;
+      return index;
+    }
+    const std::uint64_t stated = le(locator, 8, 8), locatorAt = at - kLocatorSize;
+    std::string end64;
+    std::uint64_t end64At = stated;
+    if (stated > locatorAt || locatorAt - stated < kEnd64Size || !f.read(stated, kEnd64Size, end64) ||
+        std::string_view(end64).substr(0, 4) != kEnd64Magic) {
+      // Bytes in front that the offsets do not count: the record stands right before its locator.
+      if (locatorAt < kEnd64Size) return index;
+      end64At = locatorAt - kEnd64Size;
+      if (end64At < stated || !f.read(end64At, kEnd64Size, end64) ||
+          std::string_view(end64).substr(0, 4) != kEnd64Magic)
+        return index;
+    }
+    if (le(end64, 16, 4) != 0 || le(end64, 20, 4) != 0) {
+      index.problem = CentralIndex::Problem::MultiVolume;
+      return index;
+    }
+    entries = le(end64, 32, 8);
+    if (le(end64, 24, 8) != entries) return index;
+    size = le(end64, 40, 8);
+    offset = le(end64, 48, 8);
+    endAt = end64At;
+    start = end64At - stated;
+  }
+  if (size > endAt || offset > endAt - size) return index;
+  // The directory where the offsets say, else after bytes in front that they do not count.
+  std::vector<std::uint64_t> starts{start.value_or(0)};
+  if (!start && endAt - size - offset > 0) starts.push_back(endAt - size - offset);
+  for (std::uint64_t s : starts) {
+    if (s > endAt - size - offset) continue;
+    if (std::optional<std::vector<CentralRecord>> records = readRecords(f, s + offset, size, entries, zip64)) {
+      index.problem = CentralIndex::Problem::None;
+      index.start = s;
+      index.directoryOffset = offset;
+      index.records = std::move(*records);
+      return index;
+    }
+  }
+  return index;
+}
+
+}  // namespace
+
+CentralIndex readCentralIndex(const std::string& zipPath) {
+  File f(zipPath);
+  CentralIndex none;
+  none.problem = CentralIndex::Problem::NoEndRecord;
+  if (!f.ok() || f.size() < kEndSize) return none;
+  const std::uint64_t searchAt = f.size() - std::min(f.size(), kSearchSize);
+  std::string tail;
+  if (!f.read(searchAt, f.size() - searchAt, tail)) return none;
+
+  // libzip takes the first end record that leads to a directory; when a later one does too, the
+  // one whose entries span most (the earlier on a tie).
+  std::optional<CentralIndex> chosen;
+  std::int64_t best = -1;
+  bool multiVolume = false;
+  for (std::size_t at = tail.find(kEndMagic); at != std::string::npos && tail.size() - at >= kEndSize;
+       at = tail.find(kEndMagic, at + 1)) {
+    CentralIndex candidate = readAt(f, searchAt + at);
+    if (candidate.problem == CentralIndex::Problem::MultiVolume) multiVolume = true;
+    if (candidate.problem != CentralIndex::Problem::None) continue;
+    if (!chosen) {
+      chosen = std::move(candidate);
+      best = 0;
+      continue;
+    }
+    if (best <= 0) best = span(*chosen);
+    const std::int64_t a = span(candidate);
+    if (best < a) {
+      chosen = std::move(candidate);
+      best = a;
+    }
+  }
+  if (chosen && best >= 0) return *chosen;
+  if (multiVolume) none.problem = CentralIndex::Problem::MultiVolume;
+  return none;
+}
+
+LayoutFault checkLayout(const std::string& zipPath, const CentralIndex& index) {
+  File f(zipPath);
+  const std::uint64_t directoryAt = index.start + index.directoryOffset;
+  struct Span {
+    std::uint64_t begin, end;
+    std::size_t entry;
+  };
+  std::vector<Span> spans;
+  std::string header;
+  for (std::size_t i = 0; i < index.records.size(); ++i) {
+    const CentralRecord& r = index.records[i];
+    if (r.localHeaderOffset > f.size() - index.start) return {LayoutFault::Kind::NoLocalHeader, i, i};
+    const std::uint64_t at = index.start + r.localHeaderOffset;
+    if (at >= directoryAt) return {LayoutFault::Kind::OverlapsDirectory, i, i};
+    if (!f.read(at, kLocalSize, header) || std::string_view(header).substr(0, 4) != kLocalMagic)
+      return {LayoutFault::Kind::NoLocalHeader, i, i};
+    // Where libzip reads the data: after the local header's own name and extra field.
+    const std::uint64_t dataAt = at + kLocalSize + le(header, 26, 2) + le(header, 28, 2);
+    if (dataAt > f.size() || r.compressedSize > f.size() - dataAt) return {LayoutFault::Kind::OutsideFile, i, i};
+    const std::uint64_t dataEnd = dataAt + r.compressedSize;
+    if (dataEnd > directoryAt) return {LayoutFault::Kind::OverlapsDirectory, i, i};
+    spans.push_back({at, dataEnd, i});
+  }
+  std::sort(spans.begin(), spans.end(),
+            [](const Span& a, const Span& b) { return a.begin != b.begin ? a.begin < b.begin : a.entry < b.entry; });
+  for (std::size_t k = 1; k < spans.size(); ++k) {
+    const Span &before = spans[k - 1], &here = spans[k];
+    if (here.begin == before.begin) return {LayoutFault::Kind::SamePlace, here.entry, before.entry};
+    if (here.begin < before.end) return {LayoutFault::Kind::OverlapsEntry, here.entry, before.entry};
+  }
+  return {};
 }
 
 }  // namespace halvoris

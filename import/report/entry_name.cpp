@@ -13,6 +13,29 @@ std::optional<std::string> decodeEntryName(std::string_view raw, std::string_vie
   return cp936ToUtf8(raw);
 }
 
+std::string whyNotCp936(std::string_view raw) {
+  auto hex = [](unsigned char c) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    return std::string("0x") + kDigits[c >> 4] + kDigits[c & 15];
+  };
+  for (std::size_t i = 0; i < raw.size();) {
+    if (isCp936(raw.substr(i, 1))) {
+      ++i;
+      continue;
+    }
+    const std::string at = "byte " + std::to_string(i + 1) + " of " + std::to_string(raw.size());
+    const auto lead = static_cast<unsigned char>(raw[i]);
+    if (i + 1 == raw.size()) return at + " (" + hex(lead) + ") starts a two-byte character that the name cuts off";
+    if (isCp936(raw.substr(i, 2))) {
+      i += 2;
+      continue;
+    }
+    return at + " (" + hex(lead) + " " + hex(static_cast<unsigned char>(raw[i + 1])) +
+           ") is no code page 936 character; the name has no UTF-8 flag";
+  }
+  return "it does not decode as code page 936";
+}
+
 std::string bareName(std::string_view decoded) {
   const std::size_t cut = decoded.find_last_of("/\\:");
   return std::string(cut == std::string_view::npos ? decoded : decoded.substr(cut + 1));

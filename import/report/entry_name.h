@@ -12,6 +12,9 @@ namespace halvoris {
 // the stored bytes are code page 936. Returns the name in UTF-8, or nothing when it does not decode.
 std::optional<std::string> decodeEntryName(std::string_view raw, std::string_view strict);
 
+// Why stored bytes are no code page 936 text: which byte, at which place, fails.
+std::string whyNotCp936(std::string_view raw);
+
 // The text after the last '/', '\' or ':' of a decoded name.
 std::string bareName(std::string_view decoded);
 

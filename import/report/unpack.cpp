@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -60,37 +62,36 @@ fs::path entryPath(const std::string& folder, const std::string& utf8Name) {
   return pathFromNative(folder) / fs::path(std::u8string(utf8Name.begin(), utf8Name.end()));
 }
 
-zip_t* openArchive(const std::string& path, int flags, int& error) { return openZipFile(path, flags, error); }
+std::string megabytes(std::uint64_t bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MiB"; }
 
-// Opens with the consistency checks, and turns each refusal into our reason; duplicate full
-// names are no refusal of ours ("the later entry wins"), so then the archive is opened plainly.
-Archive openReport(const std::string& path) {
-  int error = ZIP_ER_OK;
-  if (zip_t* za = openArchive(path, ZIP_RDONLY | ZIP_CHECKCONS, error)) return Archive(za);
+// Of the free space, what an unpacking may fill: the system and the import need room too.
+std::uint64_t usableSpace(std::uint64_t free) {
+  const std::uint64_t margin = std::max<std::uint64_t>(std::uint64_t{1} << 20, free / 16);
+  return free > margin ? free - margin : 0;
+}
 
-  auto samePlace = [&] { return hasSharedLocalHeader(readLocalHeaderOffsets(path)); };
-  auto plainOpens = [&] {
-    int plainError = ZIP_ER_OK;
-    return Archive(openArchive(path, ZIP_RDONLY, plainError));
-  };
+// The free space where the work folder is (or its nearest folder that exists).
+std::optional<std::uint64_t> freeSpaceAt(const std::string& folder) {
+  std::error_code ec;
+  for (fs::path p = pathFromNative(folder); !p.empty(); p = p.parent_path()) {
+    const fs::space_info info = fs::space(p, ec);
+    if (!ec) return info.available;
+    if (p == p.parent_path()) break;
+  }
+  return std::nullopt;
+}
+
+// libzip's refusal of an archive in our terms.
+[[noreturn]] void failOpen(int error) {
   switch (error) {
-    case ZIP_ER_EXISTS: {
-      // The layout checks have passed before libzip builds its name table.
-      if (samePlace()) fail(UnpackError::SamePlace);
-      Archive za = plainOpens();
-      if (!za) fail(UnpackError::Damaged, libzipText(error));
-      return za;
-    }
-    case ZIP_ER_INCONS:
-      if (samePlace()) fail(UnpackError::SamePlace);
-      fail(UnpackError::Damaged, libzipText(error));
     case ZIP_ER_NOZIP:
 #ifdef ZIP_ER_TRUNCATED_ZIP
     case ZIP_ER_TRUNCATED_ZIP:
 #endif
-      if (samePlace()) fail(UnpackError::SamePlace);
-      if (plainOpens()) fail(UnpackError::DataOutside, libzipText(error));
       fail(UnpackError::NotZip, libzipText(error));
+    case ZIP_ER_INCONS:
+    case ZIP_ER_EXISTS:
+      fail(UnpackError::Damaged, libzipText(error));
     case ZIP_ER_MULTIDISK:
       fail(UnpackError::MultiVolume, libzipText(error));
     case ZIP_ER_MEMORY:
@@ -98,6 +99,62 @@ Archive openReport(const std::string& path) {
     default:
       fail(UnpackError::CannotOpen, libzipText(error));
   }
+}
+
+// Our own reading of the layout first, then libzip's, without its consistency check: that refuses
+// archives every other reader takes. What it guarded is checked here, and more: no entry's data
+// may overlap another's or the central directory, and the stated sizes must fit into the free
+// space, since every entry is cut at its stated size. All before anything is written.
+Archive openReport(const std::string& path, const CentralIndex& index, const std::string& folder,
+                   const UnpackLimits& limits) {
+  int error = ZIP_ER_OK;
+  if (index.problem == CentralIndex::Problem::MultiVolume) fail(UnpackError::MultiVolume);
+  if (index.problem != CentralIndex::Problem::None) {
+    if (Archive za{openZipFile(path, ZIP_RDONLY, error)}) fail(UnpackError::Damaged, "no central directory of its own");
+    failOpen(error);
+  }
+
+  const LayoutFault fault = checkLayout(path, index);
+  const auto name = [&](std::size_t i) { return index.records[i].name; };
+  switch (fault.kind) {
+    case LayoutFault::Kind::None:
+      break;
+    case LayoutFault::Kind::NoLocalHeader:
+      fail(UnpackError::Damaged, name(fault.entry) + ": no local header where its central record points");
+    case LayoutFault::Kind::OutsideFile:
+      fail(UnpackError::DataOutside, name(fault.entry) + ": data run past the end of the file");
+    case LayoutFault::Kind::SamePlace:
+      fail(UnpackError::SamePlace, name(fault.entry) + " and " + name(fault.other));
+    case LayoutFault::Kind::OverlapsEntry:
+      fail(UnpackError::Overlapping, name(fault.entry) + " lies inside the data of " + name(fault.other));
+    case LayoutFault::Kind::OverlapsDirectory:
+      fail(UnpackError::Overlapping, name(fault.entry) + ": data reach into the central directory");
+  }
+
+  Archive za{openZipFile(path, ZIP_RDONLY, error, index.start)};
+  if (!za) failOpen(error);
+  // libzip must have read the directory we checked: the same entries, sizes, CRCs and methods.
+  const zip_int64_t count = zip_get_num_entries(za.get(), 0);
+  if (count < 0 || static_cast<std::uint64_t>(count) != index.records.size())
+    fail(UnpackError::Damaged, "libzip reads another central directory");
+  std::uint64_t total = 0;
+  for (std::size_t i = 0; i < index.records.size(); ++i) {
+    const CentralRecord& r = index.records[i];
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(za.get(), i, 0, &st) != 0 || st.size != r.size || st.comp_size != r.compressedSize ||
+        st.crc != r.crc || st.comp_method != r.method)
+      fail(UnpackError::Damaged, name(i) + ": libzip reads another central record");
+    // Every file takes whole blocks.
+    constexpr std::uint64_t kBlock = 4096;
+    total += r.size > UINT64_MAX - total - kBlock ? UINT64_MAX - total : (r.size + kBlock - 1) / kBlock * kBlock;
+  }
+  std::optional<std::uint64_t> free = freeSpaceAt(folder);
+  if (limits.freeSpace) free = std::min(free.value_or(*limits.freeSpace), *limits.freeSpace);
+  if (free && total > usableSpace(*free))
+    fail(UnpackError::TooLarge, std::to_string(index.records.size()) + " entries state " + megabytes(total) +
+                                    ", the work folder has " + megabytes(*free) + " free");
+  return za;
 }
 
 bool isDataError(int code) {
@@ -143,15 +200,10 @@ StoredAttributes storedAttributes(zip_t* za, zip_uint64_t index) {
 }
 
 // The stored time first, then the attributes: read-only would stop the time on Windows.
-// The time comes from our own reading of the central record when there is one: libzip's time_t
-// cannot hold the later stored times on 32-bit Windows.
-void applyStoredTimeAndAttributes(zip_t* za, zip_uint64_t index, const zip_stat_t& st, const CentralRecord* record,
-                                  const fs::path& target) {
-  std::error_code ec;
-  if (record)
-    setLastWriteTime(target, secondsOfLocalClock(localClockOfDos(record->dosDate, record->dosTime)));
-  else if (st.valid & ZIP_STAT_MTIME)
-    setLastWriteTime(target, st.mtime);
+// The time comes from our own reading of the central record: libzip's time_t cannot hold the
+// later stored times on 32-bit Windows.
+void applyStoredTimeAndAttributes(zip_t* za, zip_uint64_t index, const CentralRecord& record, const fs::path& target) {
+  setLastWriteTime(target, secondsOfLocalClock(localClockOfDos(record.dosDate, record.dosTime)));
   applyStoredAttributes(target, storedAttributes(za, index));
 }
 
@@ -171,7 +223,7 @@ class Extractor {
     if (!raw || !strict) fail(UnpackError::Damaged, "entry " + std::to_string(index));
     const std::string rawName = raw;
     const std::optional<std::string> decoded = decodeEntryName(rawName, strict);
-    if (!decoded) fail(UnpackError::BadName, cp936ToUtf8(rawName));
+    if (!decoded) fail(UnpackError::BadName, cp936ToUtf8(rawName) + " (" + whyNotCp936(rawName) + ")");
     const std::string name = bareName(*decoded);
     if (!isUsableFileName(name)) return;  // folder entries and the like: nothing to write
 
@@ -195,7 +247,11 @@ class Extractor {
     const fs::path target = entryPath(folder_, name);
     replaceOtherCase(name);
     std::ofstream out = createReplacing(target);
-    if (!out) fail(UnpackError::CannotWrite, name + ": " + std::generic_category().message(errno));
+    if (!out) {
+      const int error = errno;
+      if (nameTooLong(target, error)) fail(UnpackError::NameTooLong, name);
+      fail(UnpackError::CannotWrite, name + ": " + std::generic_category().message(error));
+    }
 
     // Read to the end: libzip checks the CRC only in the read that returns 0. Deflated data are
     // never compared with the stated length, so the bytes are counted.
@@ -225,10 +281,7 @@ class Extractor {
     if (const int code = zip_fclose(reader.release()); code != 0)
       discard(isDataError(code) ? UnpackError::BadData : UnpackError::ReadError, libzipText(code));
 
-    // Our index lines up with libzip's entries only when it saw each of them.
-    const CentralRecord* record =
-        records_.size() == static_cast<std::size_t>(zip_get_num_entries(za_, 0)) ? &records_[index] : nullptr;
-    applyStoredTimeAndAttributes(za_, index, st, record, target);
+    applyStoredTimeAndAttributes(za_, index, records_.at(index), target);
   }
 
  private:
@@ -250,7 +303,7 @@ class Extractor {
 };
 
 void extractReport(const std::string& reportPath, const std::string& folder,
-                   const std::function<void()>& letMessagesThrough) {
+                   const std::function<void()>& letMessagesThrough, const UnpackLimits& limits) {
   const fs::path report = pathFromNative(reportPath);
   std::error_code ec;
   if (!fs::is_regular_file(report, ec)) fail(UnpackError::CannotOpen, utf8FromNative(reportPath));
@@ -262,14 +315,15 @@ void extractReport(const std::string& reportPath, const std::string& folder,
   char magic[4] = {};
   if (!in.read(magic, sizeof magic) && size >= sizeof magic) fail(UnpackError::CannotOpen, utf8FromNative(reportPath));
   in.close();
-  // The first volume of a split archive starts with the spanning marker.
-  if (size >= 4 && magic[0] == 'P' && magic[1] == 'K' &&
-      ((magic[2] == '\x07' && magic[3] == '\x08') || (magic[2] == '0' && magic[3] == '0')))
+  // The first volume of a split archive starts with the spanning marker. "PK00" instead marks
+  // an archive that was to be split and fits one piece: an archive like any other.
+  if (size >= 4 && magic[0] == 'P' && magic[1] == 'K' && magic[2] == '\x07' && magic[3] == '\x08')
     fail(UnpackError::MultiVolume, utf8FromNative(reportPath));
 
-  Archive za = openReport(reportPath);
+  CentralIndex index = readCentralIndex(reportPath);
+  Archive za = openReport(reportPath, index, folder, limits);
   const zip_int64_t count = zip_get_num_entries(za.get(), 0);
-  Extractor extractor(za.get(), readCentralRecords(reportPath), folder, letMessagesThrough);
+  Extractor extractor(za.get(), std::move(index.records), folder, letMessagesThrough);
   for (zip_int64_t i = 0; i < count; ++i) extractor.extract(static_cast<zip_uint64_t>(i));
 }
 
@@ -291,6 +345,10 @@ const char* unpackErrorText(UnpackError error) {
       return "two entries at the same place";
     case UnpackError::DataOutside:
       return "entry data or local header outside its place";
+    case UnpackError::Overlapping:
+      return "entries' data overlap each other or the central directory";
+    case UnpackError::TooLarge:
+      return "the entries' stated sizes exceed the work folder's free space";
     case UnpackError::Encrypted:
       return "an entry is encrypted";
     case UnpackError::UnsupportedMethod:
@@ -299,6 +357,8 @@ const char* unpackErrorText(UnpackError error) {
       return "an entry's data are damaged (CRC, compressed data or length)";
     case UnpackError::BadName:
       return "an entry's name cannot be decoded";
+    case UnpackError::NameTooLong:
+      return "an entry's name is too long for the file system";
     case UnpackError::ReadError:
       return "an entry cannot be read";
     case UnpackError::CannotWrite:
@@ -310,7 +370,7 @@ const char* unpackErrorText(UnpackError error) {
 }
 
 UnpackOutcome UnpackReport(const std::string& appDir, const std::string& reportPath,
-                           const std::function<void()>& letMessagesThrough) {
+                           const std::function<void()>& letMessagesThrough, const UnpackLimits& limits) {
   UnpackOutcome outcome;
   try {
     std::string folder = workFolderFor(appDir);
@@ -318,7 +378,7 @@ UnpackOutcome UnpackReport(const std::string& appDir, const std::string& reportP
     std::error_code ec;
     fs::create_directories(pathFromNative(folder), ec);  // a failure shows up when the entries are written
     folder += kPathSeparator;
-    extractReport(reportPath, folder, letMessagesThrough);
+    extractReport(reportPath, folder, letMessagesThrough, limits);
     outcome.folder = std::move(folder);
   } catch (const Failure& f) {
     outcome.error = f.error;

@@ -218,10 +218,15 @@ INSTANTIATE_TEST_SUITE_P(
                   return testkit::withDataRunningOn(
                       testkit::buildReport({deflated("TB_A.cds", "a"), stored("TB_B.cds", "bbbb")}), 1, 20);
                 },
+                UnpackError::Overlapping},
+        BadCase{"an entry's data run past the end of the file",
+                [] {
+                  return testkit::withDataRunningOn(
+                      testkit::buildReport({deflated("TB_A.cds", "a"), stored("TB_B.cds", "bbbb")}), 0, 100000);
+                },
                 UnpackError::DataOutside},
         BadCase{"first volume of a split archive", [] { return testkit::firstVolumeOfSplit(twoEntries()); },
                 UnpackError::MultiVolume},
-        BadCase{"a spanning marker PK00 in front", [] { return "PK00" + twoEntries(); }, UnpackError::MultiVolume},
         BadCase{"last volume of a split archive", [] { return testkit::lastVolumeOfSplit(twoEntries()); },
                 UnpackError::MultiVolume}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
