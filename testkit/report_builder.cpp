@@ -2,9 +2,11 @@
 
 #include <zip.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -40,14 +42,33 @@ struct Layout {
   std::vector<Record> records;
 };
 
+std::uint64_t get64(const std::string& b, std::size_t at) {
+  return get(b, at, 4) | (static_cast<std::uint64_t>(get(b, at + 4, 4)) << 32);
+}
+
+void put64(std::string& b, std::size_t at, std::uint64_t v) {
+  put(b, at, 4, static_cast<std::uint32_t>(v));
+  put(b, at + 4, 4, static_cast<std::uint32_t>(v >> 32));
+}
+
+// The Zip64 end record that a locator right before the end record points at.
+std::optional<std::size_t> zip64EndOf(const std::string& zip, std::size_t eocd) {
+  if (eocd < 20 || zip.compare(eocd - 20, 4, "PK\x06\x07", 4) != 0) return std::nullopt;
+  return static_cast<std::size_t>(get64(zip, eocd - 20 + 8));
+}
+
 Layout layoutOf(const std::string& zip) {
   Layout l;
   l.eocd = zip.rfind(std::string_view("PK\x05\x06", 4));
   if (l.eocd == std::string::npos) throw std::runtime_error("no end record");
   l.cdOffset = get(zip, l.eocd + 16, 4);
-  const std::uint32_t count = get(zip, l.eocd + 10, 2);
+  std::uint64_t count = get(zip, l.eocd + 10, 2);
+  if (const std::optional<std::size_t> end64 = zip64EndOf(zip, l.eocd)) {
+    count = get64(zip, *end64 + 32);
+    l.cdOffset = static_cast<std::size_t>(get64(zip, *end64 + 48));
+  }
   std::size_t pos = l.cdOffset;
-  for (std::uint32_t i = 0; i < count; ++i) {
+  for (std::uint64_t i = 0; i < count; ++i) {
     if (zip.compare(pos, 4, "PK\x01\x02", 4) != 0) throw std::runtime_error("bad central record");
     Layout::Record r;
     r.central = pos;
@@ -258,6 +279,197 @@ std::string lastVolumeOfSplit(std::string zip) {
   put(zip, eocd + 4, 2, 1);  // number of this disk
   put(zip, eocd + 6, 2, 1);  // disk where the central directory starts
   return zip;
+}
+
+std::uint32_t crc32Of(const std::string& bytes, std::uint32_t crc) {
+  static const auto table = [] {
+    std::array<std::uint32_t, 256> t{};
+    for (std::uint32_t n = 0; n < 256; ++n) {
+      std::uint32_t c = n;
+      for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[n] = c;
+    }
+    return t;
+  }();
+  crc = ~crc;
+  for (unsigned char b : bytes) crc = table[(crc ^ b) & 0xFF] ^ (crc >> 8);
+  return ~crc;
+}
+
+std::string relaidOut(const std::string& zip, const Relayout& how) {
+  const Layout l = layoutOf(zip);
+  std::string out, directory;
+  for (const Layout::Record& r : l.records) {
+    std::string central = zip.substr(r.central, r.size);
+    std::string local = zip.substr(r.local, r.data - r.local);
+    const std::uint32_t crc = get(central, 16, 4), compressed = get(central, 20, 4), size = get(central, 24, 4);
+    put(central, 42, 4, static_cast<std::uint32_t>(out.size()));
+    if (how.dataDescriptors) {
+      put(central, 8, 2, get(central, 8, 2) | 0x08);
+      put(local, 6, 2, get(local, 6, 2) | 0x08);
+      put(local, 14, 4, how.localCrc ? crc : 0);
+      put(local, 18, 4, 0);
+      put(local, 22, 4, 0);
+    }
+    if (how.zip64LocalExtra) {
+      std::string extra(20, '\0');
+      put(extra, 0, 2, 0x0001);
+      put(extra, 2, 2, 16);
+      if (!how.dataDescriptors) {
+        put64(extra, 4, size);
+        put64(extra, 12, compressed);
+      }
+      local += extra;
+      put(local, 28, 2, get(local, 28, 2) + 20);
+      put(local, 4, 2, 45);
+      put(local, 18, 4, 0xFFFFFFFF);
+      put(local, 22, 4, 0xFFFFFFFF);
+    }
+    out += local;
+    out += zip.substr(r.data, compressed);
+    if (how.dataDescriptors) {
+      std::string descriptor(how.zip64LocalExtra ? 20 : 12, '\0');
+      put(descriptor, 0, 4, crc);
+      if (how.zip64LocalExtra) {
+        put64(descriptor, 4, compressed);
+        put64(descriptor, 12, size);
+      } else {
+        put(descriptor, 4, 4, compressed);
+        put(descriptor, 8, 4, size);
+      }
+      if (how.descriptorSignature) out += std::string("PK\x07\x08", 4);
+      out += descriptor;
+    }
+    directory += central;
+  }
+  std::string end = zip.substr(l.eocd);
+  put(end, 12, 4, static_cast<std::uint32_t>(directory.size()));
+  put(end, 16, 4, static_cast<std::uint32_t>(out.size()));
+  return out + directory + end;
+}
+
+std::string withBytesAfter(std::string zip, const std::string& bytes) { return zip + bytes; }
+
+std::string withComment(std::string zip, const std::string& comment, std::uint16_t statedLength) {
+  const std::size_t eocd = layoutOf(zip).eocd;
+  zip.resize(eocd + 22);
+  put(zip, eocd + 20, 2, statedLength);
+  return zip + comment;
+}
+
+std::string withBytesInFront(const std::string& zip, const std::string& bytes, bool offsetsCountThem) {
+  std::string out = bytes + zip;
+  if (!offsetsCountThem) return out;
+  const Layout l = layoutOf(zip);
+  const auto shift = static_cast<std::uint32_t>(bytes.size());
+  for (const Layout::Record& r : l.records)
+    put(out, bytes.size() + r.central + 42, 4, get(out, bytes.size() + r.central + 42, 4) + shift);
+  const std::size_t eocd = bytes.size() + l.eocd;
+  if (const std::optional<std::size_t> end64 = zip64EndOf(zip, l.eocd)) {
+    put64(out, eocd - 20 + 8, *end64 + shift);
+    put64(out, bytes.size() + *end64 + 48, get64(out, bytes.size() + *end64 + 48) + shift);
+  }
+  if (get(out, eocd + 16, 4) != 0xFFFFFFFF) put(out, eocd + 16, 4, get(out, eocd + 16, 4) + shift);
+  return out;
+}
+
+std::string withZip64EndRecord(std::string zip, bool brokenClassic) {
+  const Layout l = layoutOf(zip);
+  const std::uint32_t count = get(zip, l.eocd + 10, 2), size = get(zip, l.eocd + 12, 4);
+  std::string end64(56, '\0'), locator(20, '\0');
+  put(end64, 0, 4, 0x06064b50);
+  put64(end64, 4, 44);
+  put(end64, 12, 2, 45);
+  put(end64, 14, 2, 45);
+  put64(end64, 24, count);
+  put64(end64, 32, count);
+  put64(end64, 40, size);
+  put64(end64, 48, l.cdOffset);
+  put(locator, 0, 4, 0x07064b50);
+  put64(locator, 8, l.eocd);
+  put(locator, 16, 4, 1);
+  std::string end = zip.substr(l.eocd);
+  if (brokenClassic) {
+    put(end, 8, 2, count + 3);
+    put(end, 10, 2, count + 3);
+    put(end, 12, 4, size + 7);
+    put(end, 16, 4, static_cast<std::uint32_t>(l.cdOffset) + 9);
+  } else {
+    put(end, 8, 2, 0xFFFF);
+    put(end, 10, 2, 0xFFFF);
+    put(end, 12, 4, 0xFFFFFFFF);
+    put(end, 16, 4, 0xFFFFFFFF);
+  }
+  return zip.substr(0, l.eocd) + end64 + locator + end;
+}
+
+std::string overlappingEntries(int count, std::size_t sharedSize) {
+  if (count < 1) throw std::invalid_argument("overlappingEntries needs an entry");
+  // The shared stream: libzip deflates the zeros once.
+  const std::string zeros(sharedSize, '\0');
+  const std::string one = buildReport({{"k", zeros}});
+  const Layout::Record k = layoutOf(one).records.front();
+  const std::string kernel = one.substr(k.data, get(one, k.central + 20, 4));
+
+  // From the last entry back: each entry's data are the local headers after it, then the zeros.
+  const auto n = static_cast<std::size_t>(count);
+  std::vector<std::string> headers(n);
+  std::vector<std::uint32_t> crcs(n), compressed(n), sizes(n);
+  std::string tailData = zeros, tailStream = kernel;
+  for (std::size_t i = n; i-- > 0;) {
+    std::string name = "TB_" + std::to_string(1000 + i).substr(1) + ".cds";
+    crcs[i] = crc32Of(tailData);
+    compressed[i] = static_cast<std::uint32_t>(tailStream.size());
+    sizes[i] = static_cast<std::uint32_t>(tailData.size());
+    std::string h(30, '\0');
+    put(h, 0, 4, 0x04034b50);
+    put(h, 4, 2, 20);
+    put(h, 8, 2, 8);
+    put(h, 10, 2, 0x3000);
+    put(h, 12, 2, 0x5685);
+    put(h, 14, 4, crcs[i]);
+    put(h, 18, 4, compressed[i]);
+    put(h, 22, 4, sizes[i]);
+    put(h, 26, 2, static_cast<std::uint32_t>(name.size()));
+    headers[i] = h + name;
+    // A stored, not final deflate block quoting this header, for the entry before it.
+    std::string quote(5, '\0');
+    put(quote, 1, 2, static_cast<std::uint32_t>(headers[i].size()));
+    put(quote, 3, 2, ~static_cast<std::uint32_t>(headers[i].size()) & 0xFFFF);
+    tailData = headers[i] + tailData;
+    tailStream = quote + headers[i] + tailStream;
+  }
+  std::string out, directory;
+  for (std::size_t i = 0; i < n; ++i) {
+    std::string c(46, '\0');
+    put(c, 0, 4, 0x02014b50);
+    put(c, 4, 2, 20);
+    put(c, 6, 2, 20);
+    put(c, 10, 2, 8);
+    put(c, 12, 2, 0x3000);
+    put(c, 14, 2, 0x5685);
+    put(c, 16, 4, crcs[i]);
+    put(c, 20, 4, compressed[i]);
+    put(c, 24, 4, sizes[i]);
+    put(c, 28, 2, static_cast<std::uint32_t>(headers[i].size() - 30));
+    put(c, 42, 4, static_cast<std::uint32_t>(out.size()));
+    directory += c + headers[i].substr(30);
+    out += headers[i];
+    if (i + 1 < n) {
+      std::string quote(5, '\0');
+      put(quote, 1, 2, static_cast<std::uint32_t>(headers[i + 1].size()));
+      put(quote, 3, 2, ~static_cast<std::uint32_t>(headers[i + 1].size()) & 0xFFFF);
+      out += quote;
+    }
+  }
+  out += kernel;
+  std::string end(22, '\0');
+  put(end, 0, 4, 0x06054b50);
+  put(end, 8, 2, static_cast<std::uint32_t>(n));
+  put(end, 10, 2, static_cast<std::uint32_t>(n));
+  put(end, 12, 4, static_cast<std::uint32_t>(directory.size()));
+  put(end, 16, 4, static_cast<std::uint32_t>(out.size()));
+  return out + directory + end;
 }
 
 }  // namespace halvoris::testkit

@@ -55,4 +55,38 @@ std::string withCentralRecordTwice(std::string zip, int entry);                 
 std::string firstVolumeOfSplit(const std::string& zip);  // spanning marker, no central directory
 std::string lastVolumeOfSplit(std::string zip);          // end record on disk 1
 
+// ---- valid archives as other writers lay them out ----
+// The second road of the builder: the archive libzip wrote, laid out again entry by entry.
+
+struct Relayout {
+  // Bit 3 set; the local header carries zero sizes (and a zero CRC unless `localCrc`), a data
+  // descriptor after the data carries them (what Java's writer and some systems' archivers do).
+  bool dataDescriptors = false;
+  bool descriptorSignature = true;  // the descriptor starts with PK 07 08
+  bool localCrc = false;
+  // A Zip64 extra field in the local header only, the local sizes all ones (version 4.5 needed).
+  bool zip64LocalExtra = false;
+};
+std::string relaidOut(const std::string& zip, const Relayout& how);
+
+std::string withBytesAfter(std::string zip, const std::string& bytes);  // after the end record and its comment
+// The end record's comment; `statedLength` may differ from the comment's length (bytes after it).
+std::string withComment(std::string zip, const std::string& comment, std::uint16_t statedLength);
+// Bytes in front (a self-extracting stub, the PK00 marker); the offsets count them or not.
+std::string withBytesInFront(const std::string& zip, const std::string& bytes, bool offsetsCountThem);
+// A Zip64 end record and its locator before the classic end record, which holds all ones (as
+// written for Zip64) or, broken, counts and offsets that are plainly wrong.
+std::string withZip64EndRecord(std::string zip, bool brokenClassic);
+
+// ---- archives built to harm ----
+
+// `count` entries, each with its own local header, whose deflated data all end in one shared
+// stream that inflates to `sharedSize` zero bytes: the data of each entry quote, as stored
+// blocks, the local headers of the entries after it. The stated sizes are honest, every CRC is
+// right, and the archive is small, while the entries add up to count × sharedSize bytes.
+std::string overlappingEntries(int count, std::size_t sharedSize);
+
+// The CRC-32 of the format.
+std::uint32_t crc32Of(const std::string& bytes, std::uint32_t crc = 0);
+
 }  // namespace halvoris::testkit

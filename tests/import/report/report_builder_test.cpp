@@ -85,5 +85,57 @@ TEST(ReportBuilder, WritesNamesMethodsAttributesAndTimes) {
   EXPECT_EQ(r[3].data, "again");
 }
 
+// The second road keeps every entry readable while it lays the bytes out as other writers do.
+TEST(ReportBuilder, RelaidArchivesHoldTheSameEntries) {
+  const std::string zip =
+      testkit::buildReport({{"a.cds", "stored", ZipMethod::Stored}, {"b.cds", std::string(900, 'b')}});
+  for (const testkit::Relayout how : {testkit::Relayout{.dataDescriptors = true},
+                                      testkit::Relayout{.dataDescriptors = true, .descriptorSignature = false},
+                                      testkit::Relayout{.zip64LocalExtra = true},
+                                      testkit::Relayout{.dataDescriptors = true, .zip64LocalExtra = true}}) {
+    const std::string relaid = testkit::relaidOut(zip, how);
+    const std::vector<Read> r = readBack(relaid);
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0].data, "stored");
+    EXPECT_EQ(r[1].data, std::string(900, 'b'));
+    // The first local header: bit 3 and zero sizes, or all-ones sizes with a Zip64 extra.
+    const auto flags = static_cast<unsigned char>(relaid[6]);
+    EXPECT_EQ((flags & 0x08) != 0, how.dataDescriptors);
+    EXPECT_EQ(relaid.substr(22, 4), how.zip64LocalExtra ? std::string(4, '\xFF') : std::string(4, '\0'))
+        << "uncompressed size in the local header";
+    EXPECT_EQ(relaid.find(std::string("PK\x07\x08", 4)) != std::string::npos,
+              how.dataDescriptors && how.descriptorSignature);
+  }
+}
+
+// The overlapping archive is a true one: every entry reads whole, with its CRC, to its stated
+// size, though the entries share their data.
+TEST(ReportBuilder, OverlappingEntriesInflateToTheirStatedSizes) {
+  const std::string bomb = testkit::overlappingEntries(8, 65536);
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* src = zip_source_buffer_create(bomb.data(), bomb.size(), 0, &error);
+  zip_t* za = zip_open_from_source(src, ZIP_RDONLY, &error);
+  ASSERT_NE(za, nullptr) << zip_error_strerror(&error);
+  ASSERT_EQ(zip_get_num_entries(za, 0), 8);
+  zip_uint64_t total = 0;
+  for (zip_uint64_t i = 0; i < 8; ++i) {
+    zip_stat_t st;
+    zip_stat_index(za, i, 0, &st);
+    zip_file_t* zf = zip_fopen_index(za, i, 0);
+    ASSERT_NE(zf, nullptr);
+    std::string data(st.size + 1, '\0');
+    zip_int64_t n = 0, got = 0;
+    while ((n = zip_fread(zf, data.data() + got, data.size() - static_cast<std::size_t>(got))) > 0) got += n;
+    EXPECT_EQ(n, 0) << "entry " << i << ": " << zip_file_strerror(zf);  // the read that checks the CRC
+    EXPECT_EQ(static_cast<zip_uint64_t>(got), st.size);
+    EXPECT_GE(st.size, 65536u);
+    total += st.size;
+    zip_fclose(zf);
+  }
+  zip_discard(za);
+  EXPECT_GT(total, 100 * bomb.size());
+}
+
 }  // namespace
 }  // namespace halvoris::testing
