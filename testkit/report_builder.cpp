@@ -403,6 +403,25 @@ std::string withZip64EndRecord(std::string zip, bool brokenClassic) {
   return zip.substr(0, l.eocd) + end64 + locator + end;
 }
 
+std::string joined(const std::string& first, const std::string& second) {
+  const Layout a = layoutOf(first), b = layoutOf(second);
+  const auto shift = static_cast<std::uint32_t>(a.cdOffset);
+  std::string directory = first.substr(a.cdOffset, a.eocd - a.cdOffset);
+  for (const Layout::Record& r : b.records) {
+    std::string central = second.substr(r.central, r.size);
+    put(central, 42, 4, get(central, 42, 4) + shift);
+    directory += central;
+  }
+  std::string end = first.substr(a.eocd, 22);
+  const auto count = static_cast<std::uint32_t>(a.records.size() + b.records.size());
+  put(end, 8, 2, count);
+  put(end, 10, 2, count);
+  put(end, 12, 4, static_cast<std::uint32_t>(directory.size()));
+  put(end, 16, 4, static_cast<std::uint32_t>(a.cdOffset + b.cdOffset));
+  put(end, 20, 2, 0);
+  return first.substr(0, a.cdOffset) + second.substr(0, b.cdOffset) + directory + end;
+}
+
 std::string overlappingEntries(int count, std::size_t sharedSize) {
   if (count < 1) throw std::invalid_argument("overlappingEntries needs an entry");
   // The shared stream: libzip deflates the zeros once.

@@ -86,6 +86,9 @@ std::string withZip64EndRecord(std::string zip, bool brokenClassic);
 // right, and the archive is small, while the entries add up to count × sharedSize bytes.
 std::string overlappingEntries(int count, std::size_t sharedSize);
 
+// One archive of the entries of both, `first`'s before `second`'s; each keeps its own layout.
+std::string joined(const std::string& first, const std::string& second);
+
 // The CRC-32 of the format.
 std::uint32_t crc32Of(const std::string& bytes, std::uint32_t crc = 0);
 
