@@ -49,7 +49,8 @@ int main(int argc, char** argv) {
       {"encrypted", [](const std::string& z) { return withEncryptedFlag(z, 1); }},
       {"crc", [](const std::string& z) { return withBadCrc(z, 1); }},
       {"same-place", [](const std::string& z) { return withSameLocalHeader(z, 1, 0); }},
-      {"into-directory", [](const std::string& z) { return withDataRunningOn(z, 0, 40); }},
+      {"data-run-on", [](const std::string& z) { return withDataRunningOn(z, 0, 40); }},
+      {"into-directory", [](const std::string& z) { return withDataRunningOn(z, 2, 30); }},
   };
   std::vector<std::pair<std::string, std::string>> seeds;
   for (const auto& [road, layOut] : roads)
