@@ -65,8 +65,6 @@ std::optional<CentralRecord> parseRecord(std::string_view cd, std::size_t& pos) 
   const std::size_t nameAt = pos + kRecordSize, extraAt = nameAt + nameLen;
   if (cd.size() - nameAt < nameLen + extraLen + commentLen) return std::nullopt;
   CentralRecord r;
-  r.flags = static_cast<std::uint16_t>(le(cd, pos + 8, 2));
-  r.method = static_cast<std::uint16_t>(le(cd, pos + 10, 2));
   r.dosTime = static_cast<std::uint16_t>(le(cd, pos + 12, 2));
   r.dosDate = static_cast<std::uint16_t>(le(cd, pos + 14, 2));
   r.crc = static_cast<std::uint32_t>(le(cd, pos + 16, 4));

@@ -17,7 +17,6 @@ struct CentralRecord {
   std::uint64_t localHeaderOffset = 0;  // from the archive's start (see CentralIndex::start)
   std::uint64_t compressedSize = 0, size = 0;
   std::uint32_t crc = 0;
-  std::uint16_t method = 0, flags = 0;
   std::uint16_t dosDate = 0, dosTime = 0;
   std::string name;  // the stored bytes
 };

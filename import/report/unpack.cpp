@@ -62,7 +62,14 @@ fs::path entryPath(const std::string& folder, const std::string& utf8Name) {
   return pathFromNative(folder) / fs::path(std::u8string(utf8Name.begin(), utf8Name.end()));
 }
 
-std::string megabytes(std::uint64_t bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MiB"; }
+std::string megabytes(std::uint64_t bytes) { return std::to_string((bytes >> 20) + ((bytes & 0xFFFFF) != 0)) + " MiB"; }
+
+// What a file of `size` bytes takes on the disk at least: whole blocks.
+std::uint64_t blocksOf(std::uint64_t size) {
+  constexpr std::uint64_t kBlock = 4096;
+  const std::uint64_t blocks = size / kBlock + (size % kBlock != 0);
+  return blocks > UINT64_MAX / kBlock ? UINT64_MAX : blocks * kBlock;
+}
 
 // Of the free space, what an unpacking may fill: the system and the import need room too.
 std::uint64_t usableSpace(std::uint64_t free) {
@@ -90,7 +97,6 @@ std::optional<std::uint64_t> freeSpaceAt(const std::string& folder) {
 #endif
       fail(UnpackError::NotZip, libzipText(error));
     case ZIP_ER_INCONS:
-    case ZIP_ER_EXISTS:
       fail(UnpackError::Damaged, libzipText(error));
     case ZIP_ER_MULTIDISK:
       fail(UnpackError::MultiVolume, libzipText(error));
@@ -133,7 +139,8 @@ Archive openReport(const std::string& path, const CentralIndex& index, const std
 
   Archive za{openZipFile(path, ZIP_RDONLY, error, index.start)};
   if (!za) failOpen(error);
-  // libzip must have read the directory we checked: the same entries, sizes, CRCs and methods.
+  // libzip must have read the directory we checked: the same entries, sizes and CRCs. (Not the
+  // method: for an AES-encrypted entry libzip gives the real one, not the 99 stored.)
   const zip_int64_t count = zip_get_num_entries(za.get(), 0);
   if (count < 0 || static_cast<std::uint64_t>(count) != index.records.size())
     fail(UnpackError::Damaged, "libzip reads another central directory");
@@ -143,11 +150,10 @@ Archive openReport(const std::string& path, const CentralIndex& index, const std
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(za.get(), i, 0, &st) != 0 || st.size != r.size || st.comp_size != r.compressedSize ||
-        st.crc != r.crc || st.comp_method != r.method)
+        st.crc != r.crc)
       fail(UnpackError::Damaged, name(i) + ": libzip reads another central record");
-    // Every file takes whole blocks.
-    constexpr std::uint64_t kBlock = 4096;
-    total += r.size > UINT64_MAX - total - kBlock ? UINT64_MAX - total : (r.size + kBlock - 1) / kBlock * kBlock;
+    const std::uint64_t bytes = blocksOf(r.size);
+    total = bytes > UINT64_MAX - total ? UINT64_MAX : total + bytes;
   }
   std::optional<std::uint64_t> free = freeSpaceAt(folder);
   if (limits.freeSpace) free = std::min(free.value_or(*limits.freeSpace), *limits.freeSpace);
