@@ -48,8 +48,9 @@ constexpr std::size_t kLocatorSize = 20;
 constexpr std::size_t kEnd64Size = 56;
 constexpr std::size_t kRecordSize = 46;
 constexpr std::size_t kLocalSize = 30;
-// libzip looks for the end record in this many bytes at the end of the file.
-constexpr std::uint64_t kSearchSize = 0xFFFF + kEndSize + kLocatorSize;
+// libzip looks for the end record in this many bytes at the end of the file (a comment's longest,
+// the end record, a Zip64 locator), leaving room for the locator when it reads that much.
+constexpr std::uint64_t kSearchSize = 0x10000 + kEndSize + kLocatorSize;
 
 constexpr std::string_view kEndMagic("PK\x05\x06", 4);
 constexpr std::string_view kLocatorMagic("PK\x06\x07", 4);
@@ -211,7 +212,8 @@ CentralIndex readCentralIndex(const std::string& zipPath) {
   std::optional<CentralIndex> chosen;
   std::int64_t best = -1;
   bool multiVolume = false;
-  for (std::size_t at = tail.find(kEndMagic); at != std::string::npos && tail.size() - at >= kEndSize;
+  const std::size_t first = tail.size() >= kSearchSize ? kLocatorSize : 0;
+  for (std::size_t at = tail.find(kEndMagic, first); at != std::string::npos && tail.size() - at >= kEndSize;
        at = tail.find(kEndMagic, at + 1)) {
     CentralIndex candidate = readAt(f, searchAt + at);
     if (candidate.problem == CentralIndex::Problem::MultiVolume) multiVolume = true;

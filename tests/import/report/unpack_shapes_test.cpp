@@ -143,6 +143,16 @@ TEST_F(UnpackFixture, SignatureBytesInsideNamesAreJustNames) {
   }
 }
 
+// Where libzip stops looking for the end record, and our own reading with it: 64 KiB after it
+// are taken, a byte more is no archive.
+TEST_F(UnpackFixture, BytesAfterTheEndRecordUpTo64KiB) {
+  const std::string zip = testkit::buildReport(sample());
+  const UnpackOutcome most = unpack(testkit::withBytesAfter(zip, std::string(65536, 'x')));
+  ASSERT_TRUE(most.ok()) << unpackErrorText(most.error) << ": " << most.detail;
+  EXPECT_EQ(workFiles(), sampleFiles());
+  EXPECT_EQ(unpack(testkit::withBytesAfter(zip, std::string(65537, 'x'))).error, UnpackError::NotZip);
+}
+
 // ---- refused ----
 
 struct RefusedCase {
