@@ -25,6 +25,10 @@ const fs::path& scratch() {
     std::random_device rd;
     fs::path p = fs::temp_directory_path() / ("halvoris-report-fuzz-" + std::to_string(rd()));
     fs::create_directories(p / "app");
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove_all(scratch(), ec);
+    });
     return p;
   }();
   return root;
@@ -73,8 +77,6 @@ int main(int argc, char** argv) {
       ++files;
     }
   }
-  std::error_code ec;
-  fs::remove_all(scratch(), ec);
   std::cout << "replayed " << files << " inputs\n";
   return files > 0 ? 0 : 1;
 }
