@@ -19,19 +19,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A folder of this process's own, holding the program's folder app/ and the report.
-const fs::path& scratch() {
-  static const fs::path root = [] {
+// A folder of this process's own, holding the program's folder app/ and the report; removed at exit.
+struct Scratch {
+  fs::path root;
+  Scratch() {
     std::random_device rd;
-    fs::path p = fs::temp_directory_path() / ("halvoris-report-fuzz-" + std::to_string(rd()));
-    fs::create_directories(p / "app");
-    std::atexit([] {
-      std::error_code ec;
-      fs::remove_all(scratch(), ec);
-    });
-    return p;
-  }();
-  return root;
+    root = fs::temp_directory_path() / ("halvoris-report-fuzz-" + std::to_string(rd()));
+    fs::create_directories(root / "app");
+  }
+  ~Scratch() {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+};
+
+const fs::path& scratch() {
+  static const Scratch s;
+  return s.root;
 }
 
 }  // namespace
