@@ -239,8 +239,8 @@ class DiskFilling : public UnpackFixture {
 };
 
 TEST_F(DiskFilling, OverlappingEntriesAreRefused) {
-  // 64 entries of 4 MiB each from one stream of 4 kB, in an archive of some 10 kB.
-  const std::string bomb = testkit::overlappingEntries(64, std::size_t{4} << 20);
+  // 64 entries of 1 MiB each from one stream of 1 kB, in an archive of some 7 kB.
+  const std::string bomb = testkit::overlappingEntries(64, std::size_t{1} << 20);
   ASSERT_LT(bomb.size(), 16'000u);
   const UnpackOutcome outcome = unpackNothingWritten(bomb);
   EXPECT_EQ(outcome.error, UnpackError::Overlapping);
