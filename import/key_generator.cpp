@@ -1,5 +1,6 @@
 #include "import/key_generator.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "common/kinds.h"
@@ -16,14 +17,17 @@ std::string generatorQuery(const std::string& name, const std::string& step) {
 }  // namespace
 
 KeyGenerator::KeyGenerator(db::Database& database, std::string_view tableName)
-    : name_(generatorName(tableName)),
+    : database_(database),
+      serverStep_(database.server().can.maxvalue && database.server().can.expressionParams),
+      name_(generatorName(tableName)),
       // No typed parameter: dialect-1 databases know no BIGINT.
       nextSql_(generatorQuery(name_, "1")),
       advanceSql_(generatorQuery(name_, "maxvalue(1, :KEY - GEN_ID(" + name_ + ", 0))")),
       currentSql_(generatorQuery(name_, "0")),
       nextStatement_(database),
       advanceStatement_(database),
-      currentStatement_(database) {}
+      currentStatement_(database),
+      stepStatement_(database) {}
 
 std::optional<std::int64_t> KeyGenerator::run(db::Statement& s, const std::string& sql,
                                               const std::optional<std::int64_t>& key) {
@@ -41,9 +45,28 @@ std::int64_t KeyGenerator::next() { return run(nextStatement_, nextSql_, std::nu
 
 void KeyGenerator::advanceTo(std::int64_t key, std::int64_t& last) {
   if (key <= last) return;
-  // One step, then the rest of the way to the key, in one statement: the distance is measured
-  // from where the generator stands, whatever moved it since the last advance.
-  const auto value = run(advanceStatement_, advanceSql_, key);
+  std::optional<std::int64_t> value;
+  if (serverStep_) {
+    // One step, then the rest of the way to the key, in one statement: the distance is measured
+    // from where the generator stands, whatever moved it since the last advance.
+    try {
+      if (!advanceStatement_.prepared()) advanceStatement_.prepare(advanceSql_);
+    } catch (const db::DatabaseError&) {
+      // The server knows no MAXVALUE or no parameter inside an expression: the plain forms.
+      database_.refuseMaxvalue();
+      database_.refuseExpressionParams();
+      serverStep_ = false;
+    }
+  }
+  if (serverStep_) {
+    value = run(advanceStatement_, advanceSql_, key);
+  } else {
+    // Read, then step by the distance as a literal: two statements, between which another
+    // connection could move the generator (it then ends that much further, never lower).
+    const std::int64_t now = current();
+    stepStatement_.prepare(generatorQuery(name_, std::to_string(std::max<std::int64_t>(1, key - now))));
+    value = run(stepStatement_, "", std::nullopt);
+  }
   last = value.value_or(-1);
   // After a NULL, stepping on would never reach the key.
   if (!value && key > last) throw std::runtime_error("generator " + name_ + " gives no value");
