@@ -45,7 +45,7 @@ class ServerTest : public ::testing::Test {
 
 TEST_F(ServerTest, RightPasswordConnectsAndBytesTravelUnchanged) {
   Database db;
-  db.open("localhost:" + path, login);
+  db.open(testkit::serverPrefix() + path, login);
   ASSERT_TRUE(db.connected());
   EXPECT_EQ(db.dialect(), 3);
   Statement ddl(db);
@@ -66,7 +66,7 @@ TEST_F(ServerTest, RightPasswordConnectsAndBytesTravelUnchanged) {
   ins.execute();
   db.close();
 
-  db.open("localhost:" + path, login);
+  db.open(testkit::serverPrefix() + path, login);
   Statement q(db);
   q.prepare("select NAME, DATA from T order by ID");
   q.execute();
@@ -80,7 +80,7 @@ TEST_F(ServerTest, RightPasswordConnectsAndBytesTravelUnchanged) {
 TEST_F(ServerTest, WrongPasswordIsRefused) {
   Database db;
   try {
-    db.open("localhost:" + path, login.user, login.password + "-wrong");
+    db.open(testkit::serverPrefix() + path, login.user, login.password + "-wrong");
     FAIL() << "a wrong password connected";
   } catch (const DatabaseError& e) {
     EXPECT_EQ(e.sqlCode(), -902) << e.what();
@@ -104,7 +104,7 @@ bool serverAllowsPlainWire(const std::string& path, const DbLogin& login) {
   dpb += config;
   ISC_STATUS_ARRAY st;
   isc_db_handle h = 0;
-  const std::string target = "localhost:" + path;
+  const std::string target = testkit::serverPrefix() + path;
   if (lib->isc_attach_database(st, static_cast<short>(target.size()), target.data(), &h, static_cast<short>(dpb.size()),
                                dpb.data()) == 0) {
     lib->isc_detach_database(st, &h);
@@ -118,10 +118,12 @@ bool serverAllowsPlainWire(const std::string& path, const DbLogin& login) {
 // that requires encryption (its default) is still reached, encrypted.
 TEST_F(ServerTest, LoopbackWireIsPlainWhereTheServerAllowsIt) {
   const bool allowed = serverAllowsPlainWire(path, login);
-  for (const std::string host : {"localhost:", "127.0.0.1:", "LOCALHOST:"}) {
+  const std::string prefix = testkit::serverPrefix();  // "localhost:" or "localhost/PORT:"
+  const std::string port = prefix.find('/') == std::string::npos ? ":" : prefix.substr(prefix.find('/'));
+  for (const std::string host : {"localhost", "127.0.0.1", "LOCALHOST"}) {
     SCOPED_TRACE(host);
     Database db;
-    db.open(host + path, login);
+    db.open(host + port + path, login);
     Statement q(db);
     q.prepare("select rdb$get_context('SYSTEM', 'WIRE_ENCRYPTED') from rdb$database");
     q.executeSingleton();
