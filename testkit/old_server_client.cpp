@@ -11,6 +11,9 @@
 //         ("connection rejected by remote interface", -923).
 //   ib6   InterBase 6: as fb15, and no answer to Firebird's own version item.
 //
+// "fb20-unannounced" and "fb15-unannounced" refuse as fb20 and fb15 but answer the version items
+// as Firebird 3.0, so that the client meets every refusal at run time.
+//
 // The refusals come before the call reaches the real library, so a refused statement has done
 // nothing, as on those servers.
 
@@ -33,15 +36,24 @@ namespace {
 
 enum class Profile { Fb20, Fb15, Ib6 };
 
+std::string profileName() {
+  const char* v = std::getenv("HALVORIS_OLD_SERVER");
+  return v ? v : "";
+}
+
 Profile profile() {
   static const Profile p = [] {
-    const char* v = std::getenv("HALVORIS_OLD_SERVER");
-    const std::string s = v ? v : "";
-    if (s == "fb15") return Profile::Fb15;
-    if (s == "ib6") return Profile::Ib6;
+    const std::string s = profileName();
+    if (s.starts_with("fb15")) return Profile::Fb15;
+    if (s.starts_with("ib6")) return Profile::Ib6;
     return Profile::Fb20;
   }();
   return p;
+}
+
+bool unannounced() {
+  static const bool u = profileName().ends_with("-unannounced");
+  return u;
 }
 
 bool beforeFb20() { return profile() != Profile::Fb20; }
@@ -198,6 +210,7 @@ struct Versions {
 };
 
 Versions versions() {
+  if (unannounced()) return {"LI-V6.3.11.33637 Firebird 3.0", "LI-V3.0.11.33637 Firebird 3.0"};
   switch (profile()) {
     case Profile::Fb20:
       return {"LI-V6.3.7.13318 Firebird 2.0", "LI-V2.0.7.13318 Firebird 2.0"};

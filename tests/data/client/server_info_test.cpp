@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "common/value.h"
 #include "data/client/database.h"
 #include "data/client/login.h"
 #include "data/client/statement.h"
@@ -117,6 +118,29 @@ TEST(ServerInfo, AConnectionKnowsItsServer) {
   EXPECT_EQ(db.server().can.maxvalue, expected == "Firebird 3.0");
   EXPECT_EQ(db.server().can.executeBlock, expected == "Firebird 3.0" || expected == "Firebird 2.0");
   EXPECT_FALSE(db.usedLegacyAuth());  // embedded: no authentication to refuse
+
+  // A BLOB value goes in whatever the server takes for it; a server that announced nothing of
+  // its refusal of text for a BLOB parameter refuses it at execute, and the value goes again
+  // through the BLOB calls, as every later one does.
+  tdb.execute("create table T (ID integer, DATA blob sub_type 0, MEMO blob sub_type 1)");
+  Statement insert(db);
+  insert.prepare("insert into T (ID, DATA, MEMO) values (?, ?, ?)");
+  for (int id = 1; id <= 2; ++id) {
+    insert.setParam(0, Value(id));
+    insert.setParam(1, Value::bytes(std::string("\0\xff", 2) + std::to_string(id)));
+    insert.setParam(2, Value::text("\xD6\xD0" + std::to_string(id)));
+    insert.execute();
+  }
+  EXPECT_EQ(db.server().can.blobAsText, p.empty());
+  Statement q(db);
+  q.prepare("select DATA, MEMO from T order by ID");
+  q.execute();
+  ASSERT_TRUE(q.hasRow());
+  EXPECT_EQ(q.value(0), Value::bytes(std::string("\0\xff", 2) + "1"));
+  EXPECT_EQ(q.value(1), Value::text("\xD6\xD0"
+                                    "1"));
+  ASSERT_TRUE(q.fetch());
+  EXPECT_EQ(q.value(0), Value::bytes(std::string("\0\xff", 2) + "2"));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "common/formats.h"
 #include "common/process_locale.h"
 #include "data/connection_check.h"
+#include "data/failure_detail.h"
 #include "import/import_run.h"
 #include "server_database.h"
 #include "testkit/demo_report.h"
@@ -88,6 +89,12 @@ TEST_F(ServerRoad, TheLoginIsCheckedByTheServer) {
       "")
       << dialogs.boxes[0].detailText();
   EXPECT_EQ(dialogs.boxes[0].detailText().find(db::dbLoginFromEnvironment().password), std::string::npos);
+  // A server that took the legacy authentication only (the old-server client's Firebird 1.5) is
+  // named so in the detail; no other is.
+  const char* profile = std::getenv("HALVORIS_FBCLIENT") ? std::getenv("HALVORIS_OLD_SERVER") : nullptr;
+  const bool legacy = profile && std::string(profile) != "fb20";
+  EXPECT_EQ(dialogs.boxes[0].detailText().find(kLegacyAuthLine) != std::string::npos, legacy)
+      << dialogs.boxes[0].detailText();
 }
 
 TEST_F(ServerRoad, AWholeReportImportsOverTheNetwork) {

@@ -90,6 +90,29 @@ TEST_F(ServerTest, WrongPasswordIsRefused) {
   EXPECT_FALSE(db.connected());
 }
 
+// The client's own methods come first: a Firebird 3 server authenticates the attach with them, and
+// a wrong password is refused without a second attach. Legacy_Auth is offered only to a server
+// that refused them (the old-server client's Firebird 1.5), and then the modern methods still
+// follow it, so that the Firebird 3 server behind that client still uses one of them.
+TEST_F(ServerTest, LegacyAuthIsOfferedOnlyAfterTheModernMethodsWereRefused) {
+  const char* profile = std::getenv("HALVORIS_FBCLIENT") ? std::getenv("HALVORIS_OLD_SERVER") : nullptr;
+  const bool refusesModern = profile && std::string(profile) != "fb20";
+  Database db;
+  db.open(testkit::serverPrefix() + path, login);
+  EXPECT_EQ(db.usedLegacyAuth(), refusesModern);
+  Statement q(db);
+  q.prepare("select mon$auth_method from mon$attachments where mon$attachment_id = current_connection");
+  q.executeSingleton();
+  EXPECT_EQ(q.text(0).substr(0, 3), "Srp") << q.text(0);
+  db.close();
+
+  Database wrong;
+  EXPECT_THROW(wrong.open(testkit::serverPrefix() + path, login.user, login.password + "-wrong"), DatabaseError);
+  EXPECT_EQ(wrong.usedLegacyAuth(), refusesModern);
+  EXPECT_EQ(kLegacyAuthConfig.find("Legacy_Auth"), kLegacyAuthConfig.find('=') + 2);
+  EXPECT_NE(kLegacyAuthConfig.find("Srp"), std::string_view::npos);
+}
+
 // Whether the server lets a client ask for an unencrypted wire: attached with the raw client API
 // and that request alone, so that the test does not lean on the code it checks.
 bool serverAllowsPlainWire(const std::string& path, const DbLogin& login) {
