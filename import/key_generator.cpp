@@ -1,6 +1,5 @@
 #include "import/key_generator.h"
 
-#include <algorithm>
 #include <stdexcept>
 
 #include "common/kinds.h"
@@ -61,11 +60,15 @@ void KeyGenerator::advanceTo(std::int64_t key, std::int64_t& last) {
   if (serverStep_) {
     value = run(advanceStatement_, advanceSql_, key);
   } else {
-    // Read, then step by the distance as a literal: two statements, between which another
-    // connection could move the generator (it then ends that much further, never lower).
-    const std::int64_t now = current();
-    stepStatement_.prepare(generatorQuery(name_, std::to_string(std::max<std::int64_t>(1, key - now))));
-    value = run(stepStatement_, "", std::nullopt);
+    // The spec's step of 1, then, when the key is still ahead, the rest of the way as a literal:
+    // one execution where keys follow one another (as often), three round trips (a prepare
+    // among them) for a gap, where steps of 1 would cost one per value passed. Between the two
+    // another connection could move the generator; it then ends that much further, never lower.
+    value = run(nextStatement_, nextSql_, std::nullopt);
+    if (value && *value < key) {
+      stepStatement_.prepare(generatorQuery(name_, std::to_string(key - *value)));
+      value = run(stepStatement_, "", std::nullopt);
+    }
   }
   last = value.value_or(-1);
   // After a NULL, stepping on would never reach the key.

@@ -21,9 +21,9 @@ class KeyGenerator {
 
   // Brings `last` up to `key` exactly where stepping by one until last >= key would: the
   // generator ends at max(its value + 1, key). Where the server takes it, in one statement that
-  // measures the distance itself; else the generator is read and the step worked out here, sent
-  // as a literal (the plain forms every server takes). Throws when the query yields NULL while
-  // the key is still ahead (stepping on would never reach it).
+  // measures the distance itself; else a step of 1 and, while the key is still ahead, the rest of
+  // the way worked out here and sent as a literal (the plain forms every server takes). Throws when the query yields
+  // NULL while the key is still ahead (stepping on would never reach it).
   void advanceTo(std::int64_t key, std::int64_t& last);
 
   // Whether the advance works its step out in the client (the server lacks the one-statement form).

@@ -187,7 +187,8 @@ class TableWriter {
   // How the rows went: in blocks, or one by one, and how the generator moved.
   std::string road() const {
     std::string oneByOne = "逐行";
-    if (keyed_) oneByOne += generator_->stepsInClient() ? "，生成器读出后以算好的步长推进" : "，生成器一步推进到键值";
+    if (keyed_)
+      oneByOne += generator_->stepsInClient() ? "，生成器先加 1，不够再按算好的步长推进" : "，生成器一步推进到键值";
     if (road_.empty()) return oneByOne;
     return fellBack_ ? road_ + "，块被拒后" + oneByOne : road_;
   }

@@ -89,7 +89,7 @@ TEST(RunLog, NamesTheServerAndEachTablesRoad) {
                                            : "Firebird 3.0（LI-V3.0";
   // A keyed table of three rows, which go to one block where the server takes blocks.
   const std::string road = p == "fb20"   ? "每块至多 3 行（EXECUTE BLOCK，生成器在块内用 CASE 推进）"
-                           : p == "fb15" ? "逐行，生成器读出后以算好的步长推进"
+                           : p == "fb15" ? "逐行，生成器先加 1，不够再按算好的步长推进"
                                          : "每块至多 3 行（EXECUTE BLOCK，生成器在块内用 MAXVALUE 推进）";
   const std::string log = readAll(h.run.logPath);
   EXPECT_EQ(missingLines(log, {"服务器: " + server,
