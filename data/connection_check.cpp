@@ -48,7 +48,8 @@ bool ConnectionCheck::ConnectDatabase(Kind kind, int mode) {
     dm_.open(DBFilename_.text());
   } catch (const std::exception& e) {
     dialogs_.showMessage(mode == kModeTest ? messages::kCannotConnectTest : messages::kCannotConnectImport,
-                         messages::kInfo, MessageIcon::Warning, connectionDetail(DBFilename_.text(), e));
+                         messages::kInfo, MessageIcon::Warning,
+                         connectionDetail(DBFilename_.text(), e, dm_.IBDatabase.usedLegacyAuth()));
     return false;
   }
   const SysInfoProbe probe = sysInfoProbe(kind);
@@ -81,7 +82,8 @@ bool ConnectionCheck::ConnectDatabase(Kind kind, int mode) {
   }
 }
 
-void ConnectionCheck::identityFailed(Kind kind, const Detail& detail) {
+void ConnectionCheck::identityFailed(Kind kind, Detail detail) {
+  if (dm_.IBDatabase.usedLegacyAuth()) detail.insert(detail.begin() + 1, std::string(kLegacyAuthLine));
   dialogs_.showMessage(messages::notThisKindsDatabase(kind), messages::kInfo, MessageIcon::Warning, detail);
 }
 

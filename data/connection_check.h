@@ -44,7 +44,7 @@ class ConnectionCheck {
   std::string DbCorpCode;
 
  private:
-  void identityFailed(Kind kind, const Detail& detail);
+  void identityFailed(Kind kind, Detail detail);
   TDMData& dm_;
   db::Statement& IBQTest_;
   DbPathField& DBFilename_;

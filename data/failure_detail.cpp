@@ -88,8 +88,9 @@ std::string shownPath(const std::string& nativePath) {
   return std::string(u.begin(), u.end());
 }
 
-Detail connectionDetail(const std::string& path, const std::exception& e) {
+Detail connectionDetail(const std::string& path, const std::exception& e, bool legacyAuth) {
   Detail d{"数据库路径: " + shownPath(path), reason(path, e)};
+  if (legacyAuth) d.emplace_back(kLegacyAuthLine);
   if (!path.empty()) d.push_back(engineLine(e));
   return d;
 }

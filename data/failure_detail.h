@@ -25,7 +25,12 @@ std::string shownPath(const std::string& nativePath);
 
 // Why an attach of `path` failed: the path as opened, the reason in plain words (no such file,
 // not a database, an on-disk structure this engine cannot open, login refused, server
-// unreachable, the file locked by another program), and the engine's line.
-Detail connectionDetail(const std::string& path, const std::exception& e);
+// unreachable, the file locked by another program), and the engine's line. `legacyAuth`: the
+// attach was made with the legacy authentication, after the server refused the client's own.
+Detail connectionDetail(const std::string& path, const std::exception& e, bool legacyAuth = false);
+
+// The line that says an attach used the legacy authentication.
+inline constexpr std::string_view kLegacyAuthLine =
+    "认证方式: 服务器不接受 Srp 认证，已改用旧式认证 Legacy_Auth（Firebird 1.5、InterBase 的认证方式）。";
 
 }  // namespace halvoris

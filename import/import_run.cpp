@@ -48,6 +48,18 @@ RunRecord startRecord(Kind kind, const std::string& database, const std::string&
   return r;
 }
 
+// What the server is, which decides the copy's statements: its name, its own version text, and the
+// legacy authentication where the server took no other.
+std::string serverLine(const db::Database& database) {
+  if (!database.connected()) return {};
+  const db::ServerInfo& s = database.server();
+  std::string line = s.name();
+  if (!s.version.empty()) line += "（" + shownText(s.version) + "）";
+  if (s.family == db::ServerInfo::Family::Unknown) line += "，只用各版本都接受的语句";
+  if (database.usedLegacyAuth()) line += "，旧式认证 Legacy_Auth（服务器不接受 Srp）";
+  return line;
+}
+
 }  // namespace
 
 bool ImportRun::RunImport(Kind kind, const std::string& reportPath, const std::string& DbCorpCode,
@@ -56,6 +68,7 @@ bool ImportRun::RunImport(Kind kind, const std::string& reportPath, const std::s
   lastError.clear();
   detail.clear();
   RunRecord record = startRecord(kind, components.database.path(), reportPath);
+  record.server = serverLine(components.database);
   // The report's fingerprint for the run log takes a tenth of a second per 15 MB: it is worked out
   // beside the import, on a thread of its own (here, where no thread can be had).
   std::future<std::optional<std::string>> fingerprint;
@@ -139,7 +152,8 @@ bool ImportRun::RunImport(Kind kind, const std::string& reportPath, const std::s
       const bool copied = CopyTable(components, FileInFolder(work, tableFileName(kind, i)), tableName(kind, i),
                                     keyField(kind, i), &report);
       if (!report.source.empty())
-        record.tables.push_back({std::string(tableName(kind, i)), report.rowsRead, report.rowsInserted});
+        record.tables.push_back(
+            {std::string(tableName(kind, i)), report.rowsRead, report.rowsInserted, std::move(report.road)});
       if (!copied) {
         lastError = std::string(tableName(kind, i)) + ": " + (report.failure ? report.failure->message : "");
         fail(tags::kInsert, detail, copyDetail(i, tableName(kind, i), keyField(kind, i), report));

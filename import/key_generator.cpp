@@ -16,14 +16,17 @@ std::string generatorQuery(const std::string& name, const std::string& step) {
 }  // namespace
 
 KeyGenerator::KeyGenerator(db::Database& database, std::string_view tableName)
-    : name_(generatorName(tableName)),
+    : database_(database),
+      serverStep_(database.server().can.maxvalue && database.server().can.expressionParams),
+      name_(generatorName(tableName)),
       // No typed parameter: dialect-1 databases know no BIGINT.
       nextSql_(generatorQuery(name_, "1")),
       advanceSql_(generatorQuery(name_, "maxvalue(1, :KEY - GEN_ID(" + name_ + ", 0))")),
       currentSql_(generatorQuery(name_, "0")),
       nextStatement_(database),
       advanceStatement_(database),
-      currentStatement_(database) {}
+      currentStatement_(database),
+      stepStatement_(database) {}
 
 std::optional<std::int64_t> KeyGenerator::run(db::Statement& s, const std::string& sql,
                                               const std::optional<std::int64_t>& key) {
@@ -41,9 +44,32 @@ std::int64_t KeyGenerator::next() { return run(nextStatement_, nextSql_, std::nu
 
 void KeyGenerator::advanceTo(std::int64_t key, std::int64_t& last) {
   if (key <= last) return;
-  // One step, then the rest of the way to the key, in one statement: the distance is measured
-  // from where the generator stands, whatever moved it since the last advance.
-  const auto value = run(advanceStatement_, advanceSql_, key);
+  std::optional<std::int64_t> value;
+  if (serverStep_) {
+    // One step, then the rest of the way to the key, in one statement: the distance is measured
+    // from where the generator stands, whatever moved it since the last advance.
+    try {
+      if (!advanceStatement_.prepared()) advanceStatement_.prepare(advanceSql_);
+    } catch (const db::DatabaseError&) {
+      // The server knows no MAXVALUE or no parameter inside an expression: the plain forms.
+      database_.refuseMaxvalue();
+      database_.refuseExpressionParams();
+      serverStep_ = false;
+    }
+  }
+  if (serverStep_) {
+    value = run(advanceStatement_, advanceSql_, key);
+  } else {
+    // The spec's step of 1, then, when the key is still ahead, the rest of the way as a literal:
+    // one execution where keys follow one another (as often), three round trips (a prepare
+    // among them) for a gap, where steps of 1 would cost one per value passed. Between the two
+    // another connection could move the generator; it then ends that much further, never lower.
+    value = run(nextStatement_, nextSql_, std::nullopt);
+    if (value && *value < key) {
+      stepStatement_.prepare(generatorQuery(name_, std::to_string(key - *value)));
+      value = run(stepStatement_, "", std::nullopt);
+    }
+  }
   last = value.value_or(-1);
   // After a NULL, stepping on would never reach the key.
   if (!value && key > last) throw std::runtime_error("generator " + name_ + " gives no value");

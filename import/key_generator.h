@@ -19,10 +19,15 @@ class KeyGenerator {
   // Advances the generator by one and returns the new value, or -1 when the query yields NULL.
   std::int64_t next();
 
-  // Brings `last` up to `key` exactly where stepping by one until last >= key would, in one
-  // statement: the generator ends at max(its value + 1, key). Throws when the query yields NULL
-  // while the key is still ahead (stepping on would never reach it).
+  // Brings `last` up to `key` exactly where stepping by one until last >= key would: the
+  // generator ends at max(its value + 1, key). Where the server takes it, in one statement that
+  // measures the distance itself; else a step of 1 and, while the key is still ahead, the rest of
+  // the way worked out here and sent as a literal (the plain forms every server takes). Throws when the query yields
+  // NULL while the key is still ahead (stepping on would never reach it).
   void advanceTo(std::int64_t key, std::int64_t& last);
+
+  // Whether the advance works its step out in the client (the server lacks the one-statement form).
+  bool stepsInClient() const { return !serverStep_; }
 
   // Where the generator stands, without moving it.
   std::int64_t current();
@@ -31,6 +36,8 @@ class KeyGenerator {
 
  private:
   std::optional<std::int64_t> run(db::Statement& s, const std::string& sql, const std::optional<std::int64_t>& key);
+  db::Database& database_;
+  bool serverStep_;
   std::string name_;
   std::string nextSql_;
   std::string advanceSql_;
@@ -38,6 +45,7 @@ class KeyGenerator {
   db::Statement nextStatement_;
   db::Statement advanceStatement_;
   db::Statement currentStatement_;
+  db::Statement stepStatement_;  // prepared again for each step: its text holds the step
 };
 
 // Advances the table's generator by one: the new value, or -1 when the query yields NULL.

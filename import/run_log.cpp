@@ -25,12 +25,15 @@ std::string formatRunRecord(const RunRecord& r) {
   o << kRecordMark << "导入 " << r.start << " 至 " << r.end << (r.succeeded ? " 成功" : " 失败") << "\n";
   o << "企业类型: " << r.kind << " " << r.kindCaption << "\n";
   o << "数据库: " << r.database << "\n";
+  if (!r.server.empty()) o << "服务器: " << r.server << "\n";
   o << "数据文件: " << r.report;
   if (r.reportSize) o << "（" << *r.reportSize << " 字节）";
   o << "\n";
   o << "SHA-256: " << (r.reportSha256 ? *r.reportSha256 : std::string("（读不出）")) << "\n";
-  for (const TableRecord& t : r.tables)
+  for (const TableRecord& t : r.tables) {
     o << "表 " << t.table << ": 读出 " << t.rowsRead << " 行，插入 " << t.rowsInserted << " 行\n";
+    if (!t.road.empty()) o << "表 " << t.table << " 的写法: " << t.road << "\n";
+  }
   o << "结果: " << r.message << "\n";
   for (const std::string& line : r.detail) o << kDetailCaption << ": " << line << "\n";
   o << "\n";

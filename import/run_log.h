@@ -15,6 +15,7 @@ struct TableRecord {
   std::string table;
   std::int64_t rowsRead = 0;
   std::int64_t rowsInserted = 0;
+  std::string road;  // how its rows went (blocks or one by one, how the generator moved)
 };
 
 struct RunRecord {
@@ -22,6 +23,7 @@ struct RunRecord {
   int kind = 0;
   std::string kindCaption;
   std::string database;  // the path as opened, in UTF-8
+  std::string server;    // what the server is, as the import's road was chosen by it
   std::string report;    // in UTF-8
   std::optional<std::uintmax_t> reportSize;
   std::optional<std::string> reportSha256;

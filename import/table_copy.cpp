@@ -179,9 +179,19 @@ class TableWriter {
       generatorName_ = generator_->name();
     }
     if (c.database.dialect() >= 3) planBlock(std::min(kMaxBlockRows, tableRows));
+    progress_.report.road = road();
   }
 
   std::size_t columnCount() const { return names_.size(); }
+
+  // How the rows went: in blocks, or one by one, and how the generator moved.
+  std::string road() const {
+    std::string oneByOne = "逐行";
+    if (keyed_)
+      oneByOne += generator_->stepsInClient() ? "，生成器先加 1，不够再按算好的步长推进" : "，生成器一步推进到键值";
+    if (road_.empty()) return oneByOne;
+    return fellBack_ ? road_ + "，块被拒后" + oneByOne : road_;
+  }
 
   void add(PendingRow row) {
     pending_.push_back(std::move(row));
@@ -221,7 +231,7 @@ class TableWriter {
  private:
   // The block's text for `rows` rows; its parameters: HN (rows in use), HL (last), and per row Kr
   // (its key) and Pr_c (its columns' values).
-  std::string blockText(std::size_t rows) const {
+  std::string blockText(std::size_t rows, bool maxvalue) const {
     std::string columnList;
     for (const std::string& n : names_) columnList += (columnList.empty() ? "" : ", ") + n;
     std::string inputs = "HN INTEGER = :HN, HL BIGINT = :HL", body = "HV = :HL; ";
@@ -230,8 +240,13 @@ class TableWriter {
       if (r > 0) body += "if (:HN = " + row + ") then begin suspend; exit; end ";
       if (keyed_) {
         inputs += ", K" + row + " BIGINT = :K" + row;
-        body += "if (:K" + row + " > HV) then HV = GEN_ID(" + generatorName_ + ", maxvalue(1, :K" + row + " - GEN_ID(" +
-                generatorName_ + ", 0))); ";
+        // The distance from where the generator stands, at least 1; servers before Firebird 2.1
+        // know no MAXVALUE, and CASE says the same.
+        const std::string k = ":K" + row, distance = k + " - GEN_ID(" + generatorName_ + ", 0)";
+        body += "if (" + k + " > HV) then HV = GEN_ID(" + generatorName_ + ", " +
+                (maxvalue ? "maxvalue(1, " + distance + ")"
+                          : "case when " + distance + " > 1 then " + distance + " else 1 end") +
+                "); ";
       }
       std::string values;
       for (std::size_t i = 0; i < names_.size(); ++i) {
@@ -247,17 +262,31 @@ class TableWriter {
   void planBlock(std::size_t rows) {
     for (const std::string& t : types_)
       if (t.empty()) return;  // a type the block cannot declare
-    std::string sql = blockText(rows);
+    db::Database& database = block_.database();
+    if (!database.server().can.executeBlock) return;
+    bool maxvalue = database.server().can.maxvalue;
+    std::string sql = blockText(rows, maxvalue);
     while (rows >= 2 && sql.size() > kMaxStatementText) {
       rows = std::min(rows - 1, rows * kMaxStatementText / sql.size());
-      sql = blockText(rows);
+      sql = blockText(rows, maxvalue);
     }
     if (rows < 2) return;  // one row is the plain INSERT's
     try {
       block_.prepare(sql);
     } catch (const db::DatabaseError&) {
-      return;  // the engine takes no such block: row by row
+      // A refused MAXVALUE falls back to CASE at once (and stays so for the connection); any
+      // other refusal: the engine takes no such block, the rows go one by one.
+      if (!keyed_ || !maxvalue) return;
+      try {
+        block_.prepare(blockText(rows, false));
+      } catch (const db::DatabaseError&) {
+        return;
+      }
+      database.refuseMaxvalue();
+      maxvalue = false;
     }
+    road_ = "每块至多 " + std::to_string(rows) + " 行（EXECUTE BLOCK" +
+            (keyed_ ? maxvalue ? "，生成器在块内用 MAXVALUE 推进" : "，生成器在块内用 CASE 推进" : "") + "）";
     rowsParam_ = block_.paramIndex("HN");
     lastParam_ = block_.paramIndex("HL");
     for (std::size_t r = 0; r < rows; ++r) {
@@ -319,6 +348,8 @@ class TableWriter {
       if (keyed_) last_ = std::max(last_, generator_->current());
       for (std::size_t r = from; r < to; ++r) writeAlone(rows[r]);
       blockRows_ = 0;  // the engine takes the rows but not the block: one by one from here on
+      fellBack_ = true;
+      progress_.report.road = road();
       return;
     }
     if (keyed_) last_ = block_.value(0).asInt();
@@ -328,7 +359,11 @@ class TableWriter {
   // One row on its own: the generator's advance, then the plain INSERT.
   void writeAlone(const PendingRow& r) {
     progress_.at(r.position, keyed_ ? std::optional<std::int64_t>(r.key) : std::nullopt);
-    if (keyed_) generator_->advanceTo(r.key, last_);
+    if (keyed_) {
+      const bool inClient = generator_->stepsInClient();
+      generator_->advanceTo(r.key, last_);
+      if (generator_->stepsInClient() != inClient) progress_.report.road = road();
+    }
     // The engine's message of a text too long names no column; the column is known here.
     for (std::size_t i = 0; i < r.values.size() && progress_.column.empty(); ++i)
       if (!single_.fitsParam(static_cast<int>(i), r.values[i])) progress_.column = names_[i];
@@ -352,6 +387,8 @@ class TableWriter {
   std::vector<std::vector<int>> valueParam_;
   std::vector<PendingRow> pending_;
   std::int64_t last_ = -1;
+  std::string road_;  // the block's, when one is prepared
+  bool fellBack_ = false;
 };
 
 bool exists(const std::string& path) {
@@ -428,6 +465,7 @@ void copyRows(CopyComponents& c, const std::string& filePath, std::string_view t
               pCorp = requireParam(insert, "CORP_ID"), pSend = requireParam(insert, "SEND_DATE"),
               pKey = requireParam(insert, keyField);
     KeyGenerator gen(c.database, tableName);
+    report.road = "逐行，生成器每行加 1";
     for (; !file.eof(); file.next()) {
       progress.at(++report.rowsRead);
       insert.setParam(pYear, file.value(year));
@@ -442,6 +480,7 @@ void copyRows(CopyComponents& c, const std::string& filePath, std::string_view t
     const int corp = file.fieldIndex("CORP_ID");
     const int pCorp = requireParam(insert, "CORP_ID"), pKey = requireParam(insert, keyField);
     KeyGenerator gen(c.database, tableName);
+    report.road = "逐行，生成器每行加 1";
     for (; !file.eof(); file.next()) {
       progress.at(++report.rowsRead);
       for (int copy = 0; copy < 2; ++copy) {  // two photo rows per enterprise row
@@ -454,6 +493,7 @@ void copyRows(CopyComponents& c, const std::string& filePath, std::string_view t
   } else if (derivedUserPhoto) {
     const int user = file.fieldIndex("USERNUM");
     const int pUser = requireParam(insert, "USERNUM");
+    report.road = "逐行";
     for (; !file.eof(); file.next()) {
       progress.at(++report.rowsRead);
       insert.setParam(pUser, file.value(user));

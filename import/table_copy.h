@@ -37,6 +37,7 @@ struct CopyReport {
   std::int64_t rowsRead = 0;
   std::int64_t rowsInserted = 0;
   std::optional<CopyFailure> failure;  // set exactly when the copy failed
+  std::string road;                    // how the rows went (in blocks or one by one, how the generator moved)
 };
 
 // The most rows one statement carries where rows travel several to a statement; fewer where the

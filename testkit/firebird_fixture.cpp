@@ -1,6 +1,7 @@
 #include "testkit/firebird_fixture.h"
 
 #include <ibase.h>
+#include <iberror.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -150,8 +151,15 @@ TempDatabase::TempDatabase(int dialect, Road road) : road_(road) {
     dpb += {static_cast<char>(isc_dpb_password), static_cast<char>(password.size())};
     dpb += password;
     dpb += {static_cast<char>(isc_dpb_force_write), 1, 0};
-    lib->isc_attach_database(st, static_cast<short>(path_.size()), path_.c_str(), &dbh, static_cast<short>(dpb.size()),
-                             dpb.data());
+    if (lib->isc_attach_database(st, static_cast<short>(path_.size()), path_.c_str(), &dbh,
+                                 static_cast<short>(dpb.size()), dpb.data()) != 0 &&
+        st[1] == isc_connect_reject) {
+      // A server of before Firebird 2.0 (the old-server client stands in for one) takes Legacy_Auth only.
+      dpb += {static_cast<char>(isc_dpb_config), static_cast<char>(db::kLegacyAuthConfig.size())};
+      dpb += db::kLegacyAuthConfig;
+      lib->isc_attach_database(st, static_cast<short>(path_.size()), path_.c_str(), &dbh,
+                               static_cast<short>(dpb.size()), dpb.data());
+    }
     db::check(*lib, st);
     lib->isc_detach_database(st, &dbh);
     db::check(*lib, st);

@@ -302,7 +302,16 @@ void bindNull(InputSlot& slot, XSQLVAR& var) {
   slot.indicator = -1;
 }
 
-void bindValue(InputSlot& slot, XSQLVAR& var, const Value& v, std::string_view param) {
+bool blobTextToPending(InputSlot& slot, XSQLVAR& var) {
+  if (slot.info.sqlType != SQL_BLOB || slot.pendingBlob || slot.indicator < 0 || (var.sqltype & ~1) != SQL_VARYING)
+    return false;
+  slot.blobBytes = slot.varying.substr(2);
+  slot.pendingBlob = true;
+  setFixed(slot, var, ISC_QUAD{0, 0});
+  return true;
+}
+
+void bindValue(InputSlot& slot, XSQLVAR& var, const Value& v, std::string_view param, bool blobAsText) {
   const ColumnInfo& c = slot.info;
   slot.pendingBlob = false;
   slot.blobBytes.clear();
@@ -324,7 +333,7 @@ void bindValue(InputSlot& slot, XSQLVAR& var, const Value& v, std::string_view p
       const std::string converted = textual ? std::string() : valueToText(v);
       const std::string& bytes = textual ? v.asBytes() : converted;
       // Short BLOBs travel as text and the engine makes the BLOB: no extra round trips.
-      if (bytes.size() <= kMaxVarying) return setVarying(slot, var, bytes, 0);
+      if (blobAsText && bytes.size() <= kMaxVarying) return setVarying(slot, var, bytes, 0);
       slot.blobBytes = bytes;
       slot.pendingBlob = true;
       setFixed(slot, var, ISC_QUAD{0, 0});

@@ -29,8 +29,13 @@ constexpr std::size_t kMaxVarying = kMaxInline;
 constexpr std::size_t kMaxText = 32767;
 
 // Binds `v` to the marker, converted to the marker's column type. `param` names the parameter in
-// error messages. Throws DatabaseError (the engine's codes for conversion, overflow, truncation).
-void bindValue(InputSlot& slot, XSQLVAR& var, const Value& v, std::string_view param);
+// error messages. A BLOB value up to kMaxVarying bytes travels as text where `blobAsText` (the
+// server takes that), else it is written through the BLOB calls at execution. Throws
+// DatabaseError (the engine's codes for conversion, overflow, truncation).
+void bindValue(InputSlot& slot, XSQLVAR& var, const Value& v, std::string_view param, bool blobAsText = true);
+// A BLOB value bound as text, moved to the BLOB calls (for a server that refused it as text);
+// false when the slot holds no such value.
+bool blobTextToPending(InputSlot& slot, XSQLVAR& var);
 void bindNull(InputSlot& slot, XSQLVAR& var);
 
 // The engine's day count starts at 1858-11-17.

@@ -126,9 +126,22 @@ void Database::open(const std::string& path, const std::string& user, const std:
   dpb += static_cast<char>(isc_dpb_password);
   dpb += static_cast<char>(password.size());
   dpb += password;
-  const std::size_t loginEnd = dpb.size();
 
-  auto attach = [&](const std::string& block) {
+  // Lines of the attachment's own client configuration (isc_dpb_config).
+  // Bytes to a server on the loopback never leave the machine: encrypting them protects nothing
+  // and cost about a fifth of an import through the server. A server that requires encryption
+  // (its default) refuses the plain wire, and the attach is made again without asking for it.
+  bool plainWire = reachesLoopbackServer(path);
+  legacyAuth_ = false;
+  auto attach = [&] {
+    std::string block = dpb, config;
+    if (plainWire) config = "WireCrypt = Disabled";
+    if (legacyAuth_) config += (config.empty() ? "" : "\n") + std::string(kLegacyAuthConfig);
+    if (!config.empty()) {
+      block += static_cast<char>(isc_dpb_config);
+      block += static_cast<char>(config.size());
+      block += config;
+    }
     ISC_STATUS_ARRAY st;
     isc_db_handle h = 0;
     lib_->isc_attach_database(st, static_cast<short>(path.size()), path.data(), &h, static_cast<short>(block.size()),
@@ -136,26 +149,25 @@ void Database::open(const std::string& path, const std::string& user, const std:
     check(*lib_, st);
     handle_ = h;
   };
-  // Bytes to a server on the loopback never leave the machine: encrypting them protects nothing
-  // and cost about a fifth of an import through the server. A server that requires encryption
-  // (its default) refuses the plain wire, and the attach is made again as the client's default.
-  if (reachesLoopbackServer(path)) {
-    static constexpr std::string_view kPlainWire = "WireCrypt = Disabled";
-    dpb += static_cast<char>(isc_dpb_config);
-    dpb += static_cast<char>(kPlainWire.size());
-    dpb += kPlainWire;
+  for (int attempt = 0;; ++attempt) {
     try {
-      attach(dpb);
+      attach();
+      break;
     } catch (const DatabaseError& e) {
-      if (!e.hasEngineCode(isc_wirecrypt_incompatible)) throw;
-      attach(dpb.substr(0, loginEnd));
+      if (attempt < 2 && plainWire && e.hasEngineCode(isc_wirecrypt_incompatible)) {
+        plainWire = false;
+      } else if (attempt < 2 && !legacyAuth_ && e.hasEngineCode(isc_connect_reject)) {
+        // The modern methods were offered and refused: an InterBase-era server (Firebird 1.5).
+        legacyAuth_ = true;
+      } else {
+        throw;
+      }
     }
-  } else {
-    attach(dpb);
   }
   path_ = path;
   try {
     readDialect();
+    readServer();
   } catch (...) {
     close();
     throw;
@@ -177,6 +189,22 @@ void Database::readDialect() {
   dialect_ = std::min(3, databaseDialect_);
 }
 
+void Database::readServer() {
+  // A server that does not know Firebird's own item answers it with an error item, or, as an
+  // older one may, fails the call: then it is asked for the InterBase item alone.
+  static const ISC_SCHAR kBoth[] = {isc_info_isc_version, isc_info_firebird_version, isc_info_end};
+  static const ISC_SCHAR kIsc[] = {isc_info_isc_version, isc_info_end};
+  ISC_SCHAR buf[512] = {};
+  ISC_STATUS_ARRAY st;
+  VersionAnswers answers;
+  if (lib_->isc_database_info(st, &handle_, sizeof kBoth, kBoth, sizeof buf, buf) == 0) {
+    answers = parseVersionAnswers(std::string_view(buf, sizeof buf));
+  } else if (lib_->isc_database_info(st, &handle_, sizeof kIsc, kIsc, sizeof buf, buf) == 0) {
+    answers = parseVersionAnswers(std::string_view(buf, sizeof buf));
+  }
+  server_ = serverFromVersions(answers.isc, answers.firebird);
+}
+
 void Database::close() {
   if (!connected()) return;
   for (Transaction* t : transactions_) {
@@ -194,6 +222,7 @@ void Database::close() {
   lib_->isc_detach_database(st, &handle_);
   handle_ = 0;
   path_.clear();
+  server_ = ServerInfo{};
   check(*lib_, st);
 }
 

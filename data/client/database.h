@@ -11,6 +11,7 @@
 #include "data/client/client_library.h"
 #include "data/client/database_error.h"
 #include "data/client/login.h"
+#include "data/client/server_info.h"
 
 namespace halvoris::db {
 
@@ -63,7 +64,9 @@ class Database {
   // Attaches with a parameter block of the user name and the password (no character set, so text
   // travels as raw bytes). A plain path opens the file embedded, "host:path" goes to a server; a
   // server on this machine is asked for an unencrypted wire, and used encrypted when it requires
-  // that. An open connection is closed first.
+  // that. A server that refuses the client's own authentication methods ("connection rejected by
+  // remote interface", as Firebird 1.5 does) is attached again with Legacy_Auth allowed. Then the
+  // server's version is read (server()). An open connection is closed first.
   void open(const std::string& path, const std::string& user, const std::string& password);
   void open(const std::string& path, const DbLogin& login) { open(path, login.user, login.password); }
   bool connected() const { return handle_ != 0; }
@@ -76,6 +79,16 @@ class Database {
   int dialect() const { return dialect_; }
   int databaseDialect() const { return databaseDialect_; }
   const std::string& path() const { return path_; }
+
+  // What the server is and which statement forms it takes; forms it refuses are dropped from
+  // `can` for the rest of the connection (refuse*).
+  const ServerInfo& server() const { return server_; }
+  void refuseMaxvalue() { server_.can.maxvalue = false; }
+  void refuseExpressionParams() { server_.can.expressionParams = false; }
+  void refuseBlobAsText() { server_.can.blobAsText = false; }
+  // Whether the last attach (successful or not) was made with Legacy_Auth allowed, after the
+  // server had refused the client's own methods.
+  bool usedLegacyAuth() const { return legacyAuth_; }
 
   // The connection's default transaction, the one every statement uses unless told otherwise.
   Transaction& transaction() { return *defaultTransaction_; }
@@ -94,12 +107,15 @@ class Database {
   void remove(Statement* s);
   void closeCursorsOf(Transaction* t);
   void readDialect();
+  void readServer();
 
   std::shared_ptr<ClientLibrary> lib_;
   isc_db_handle handle_ = 0;
   std::string path_;
   int dialect_ = 3;
   int databaseDialect_ = 3;
+  ServerInfo server_;
+  bool legacyAuth_ = false;
   std::vector<Transaction*> transactions_;
   std::vector<Statement*> statements_;
   std::unique_ptr<Transaction> defaultTransaction_;

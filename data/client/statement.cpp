@@ -1,5 +1,7 @@
 #include "data/client/statement.h"
 
+#include <iberror.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -273,7 +275,8 @@ const ColumnInfo& Statement::paramInfo(int i) const {
 void Statement::setParam(int i, const Value& v) {
   const Param& p = params_.at(static_cast<std::size_t>(i));
   for (int m : p.markers)
-    bindValue(impl_->inSlots[static_cast<std::size_t>(m)], impl_->in.var(m), v, p.name.empty() ? "?" : p.name);
+    bindValue(impl_->inSlots[static_cast<std::size_t>(m)], impl_->in.var(m), v, p.name.empty() ? "?" : p.name,
+              db_->server().can.blobAsText);
 }
 
 void Statement::setParam(std::string_view name, const Value& v) {
@@ -322,43 +325,65 @@ void Statement::run(bool singleton) {
   const ClientLibrary& lib = db_->library();
   ISC_STATUS_ARRAY st;
 
-  // BLOBs too long to travel as text are written now, inside the transaction.
-  for (int m = 0; m < static_cast<int>(impl_->inSlots.size()); ++m) {
-    InputSlot& slot = impl_->inSlots[static_cast<std::size_t>(m)];
-    if (!slot.pendingBlob) continue;
-    BlobHandle blob(lib);
-    ISC_QUAD id{0, 0};
-    // A text BLOB is written as text, so that no filter runs between the bytes and the column.
-    const ISC_SCHAR bpb[] = {isc_bpb_version1,
-                             isc_bpb_source_type,
-                             1,
-                             static_cast<ISC_SCHAR>(slot.info.subType),
-                             isc_bpb_target_type,
-                             1,
-                             static_cast<ISC_SCHAR>(slot.info.subType)};
-    const bool textBlob = slot.info.subType == 1;
-    lib.isc_create_blob2(st, db_->handle(), tr_->handle(), blob.get(), &id, textBlob ? sizeof bpb : 0,
-                         textBlob ? bpb : nullptr);
-    check(lib, st);
-    for (std::size_t at = 0; at < slot.blobBytes.size(); at += kSegment) {
-      const auto n = static_cast<unsigned short>(std::min<std::size_t>(kSegment, slot.blobBytes.size() - at));
-      lib.isc_put_segment(st, blob.get(), n, slot.blobBytes.data() + at);
+  // BLOBs that do not travel as text are written now, inside the transaction.
+  auto writeBlobs = [&] {
+    for (int m = 0; m < static_cast<int>(impl_->inSlots.size()); ++m) {
+      InputSlot& slot = impl_->inSlots[static_cast<std::size_t>(m)];
+      if (!slot.pendingBlob) continue;
+      BlobHandle blob(lib);
+      ISC_QUAD id{0, 0};
+      // A text BLOB is written as text, so that no filter runs between the bytes and the column.
+      const ISC_SCHAR bpb[] = {isc_bpb_version1,
+                               isc_bpb_source_type,
+                               1,
+                               static_cast<ISC_SCHAR>(slot.info.subType),
+                               isc_bpb_target_type,
+                               1,
+                               static_cast<ISC_SCHAR>(slot.info.subType)};
+      const bool textBlob = slot.info.subType == 1;
+      lib.isc_create_blob2(st, db_->handle(), tr_->handle(), blob.get(), &id, textBlob ? sizeof bpb : 0,
+                           textBlob ? bpb : nullptr);
       check(lib, st);
+      for (std::size_t at = 0; at < slot.blobBytes.size(); at += kSegment) {
+        const auto n = static_cast<unsigned short>(std::min<std::size_t>(kSegment, slot.blobBytes.size() - at));
+        lib.isc_put_segment(st, blob.get(), n, slot.blobBytes.data() + at);
+        check(lib, st);
+      }
+      blob.close();
+      std::memcpy(slot.fixed, &id, sizeof id);
     }
-    blob.close();
-    std::memcpy(slot.fixed, &id, sizeof id);
-  }
+  };
+  writeBlobs();
 
   const XSQLDA* in = impl_->inSlots.empty() ? nullptr : impl_->in.get();
   const auto dialect = static_cast<unsigned short>(db_->dialect());
-  if ((singleton || statementType_ == isc_info_sql_stmt_exec_procedure) && !columns_.empty()) {
-    lib.isc_dsql_execute2(st, tr_->handle(), &handle_, dialect, in, impl_->out.get());
+  const bool withOutput = (singleton || statementType_ == isc_info_sql_stmt_exec_procedure) && !columns_.empty();
+  auto executeOnce = [&] {
+    if (withOutput)
+      lib.isc_dsql_execute2(st, tr_->handle(), &handle_, dialect, in, impl_->out.get());
+    else
+      lib.isc_dsql_execute(st, tr_->handle(), &handle_, dialect, in);
     check(lib, st);
+  };
+  try {
+    executeOnce();
+  } catch (const DatabaseError& e) {
+    // A server that takes no text for a BLOB parameter (before Firebird 2.1) says so only when
+    // it moves the message, before the statement does anything: the statement runs again with
+    // those values written as BLOBs, and so do all statements of the connection from now on.
+    if (!e.hasEngineCode(isc_blobnotsup)) throw;
+    bool moved = false;
+    for (int m = 0; m < static_cast<int>(impl_->inSlots.size()); ++m)
+      moved = blobTextToPending(impl_->inSlots[static_cast<std::size_t>(m)], impl_->in.var(m)) || moved;
+    if (!moved) throw;
+    db_->refuseBlobAsText();
+    writeBlobs();  // those written before the refusal again too: a BLOB no row took is dropped
+    executeOnce();
+  }
+  if (withOutput) {
     hasRow_ = true;
     return;
   }
-  lib.isc_dsql_execute(st, tr_->handle(), &handle_, dialect, in);
-  check(lib, st);
   cursorOpen_ = isSelect();
   hasRow_ = false;
   atEnd_ = false;

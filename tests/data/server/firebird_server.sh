@@ -28,7 +28,10 @@ private_root() {
     case "$(basename "$f")" in firebird.conf | databases.conf) ;; *) ln -s "$f" "$root/" ;; esac
   done
   cp /var/lib/firebird/3.0/system/security3.fdb "$root/security3.fdb"
-  { cat /etc/firebird/3.0/firebird.conf; echo "RemoteServicePort = $port"; printf '%s\n' "$extra"; } >"$root/firebird.conf"
+  # SecurityDatabase too: its default is the machine's security database, which another server on the
+  # machine may hold open (a second one is then refused with "Error occurred during login").
+  { cat /etc/firebird/3.0/firebird.conf; echo "RemoteServicePort = $port"; echo "SecurityDatabase = $root/security3.fdb"
+    printf '%s\n' "$extra"; } >"$root/firebird.conf"
   sed "s|\$(dir_secDb)/security3.fdb|$root/security3.fdb|" /etc/firebird/3.0/databases.conf >"$root/databases.conf"
   chown -R firebird:firebird "$root" "$state/firebird-lock"
   chmod 755 "$state"

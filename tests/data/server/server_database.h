@@ -1,5 +1,6 @@
 #pragma once
-// A database created through the server, so that the file belongs to the server's user.
+// A database created through the server (testkit::serverPrefix(): localhost, or the server of
+// HALVORIS_TEST_SERVER), so that the file belongs to the server's user.
 
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "data/client/statement.h"
 #include "data/client/status.h"
 #include "testkit/demo_data.h"
+#include "testkit/firebird_fixture.h"
 
 namespace halvoris::db {
 
@@ -18,8 +20,8 @@ inline void createServerDatabase(const std::string& path, const DbLogin& login) 
   ISC_STATUS_ARRAY st;
   isc_db_handle dbh = 0;
   isc_tr_handle trh = 0;
-  const std::string create = "CREATE DATABASE 'localhost:" + path + "' USER '" + login.user + "' PASSWORD '" +
-                             login.password + "' DEFAULT CHARACTER SET NONE";
+  const std::string create = "CREATE DATABASE '" + testkit::serverPrefix() + path + "' USER '" + login.user +
+                             "' PASSWORD '" + login.password + "' DEFAULT CHARACTER SET NONE";
   lib->isc_dsql_execute_immediate(st, &dbh, &trh, 0, create.c_str(), 3, nullptr);
   check(*lib, st);
   lib->isc_detach_database(st, &dbh);
@@ -30,7 +32,7 @@ inline void createServerDatabase(const std::string& path, const DbLogin& login) 
 inline void createServerDemoDatabase(const std::string& path, const DbLogin& login, Kind kind) {
   createServerDatabase(path, login);
   Database d;
-  d.open("localhost:" + path, login);
+  d.open(testkit::serverPrefix() + path, login);
   for (const std::string& s : testkit::demoDatabaseStatements(kind)) {
     Statement ddl(d);
     ddl.prepare(s);

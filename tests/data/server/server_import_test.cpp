@@ -9,6 +9,7 @@
 #include "common/formats.h"
 #include "common/process_locale.h"
 #include "data/connection_check.h"
+#include "data/failure_detail.h"
 #include "import/import_run.h"
 #include "server_database.h"
 #include "testkit/demo_report.h"
@@ -66,7 +67,7 @@ class ServerRoad : public ::testing::Test {
 };
 
 TEST_F(ServerRoad, TheLoginIsCheckedByTheServer) {
-  edit.setText("localhost:" + path);
+  edit.setText(testkit::serverPrefix() + path);
   EXPECT_TRUE(check.ConnectDatabase(Kind::Prop, kModeTest));
   ASSERT_EQ(dialogs.boxes.size(), 1u);
   EXPECT_EQ(dialogs.boxes[0].text, "成功连接到数据库。");
@@ -75,7 +76,7 @@ TEST_F(ServerRoad, TheLoginIsCheckedByTheServer) {
   const std::string password = saved ? saved : "";
   ::setenv("ISC_PASSWORD", (db::dbLoginFromEnvironment().password + "-wrong").c_str(), 1);
   dialogs.boxes.clear();
-  edit.setText("localhost:" + path);
+  edit.setText(testkit::serverPrefix() + path);
   EXPECT_FALSE(check.ConnectDatabase(Kind::Prop, kModeTest));
   if (saved)
     ::setenv("ISC_PASSWORD", password.c_str(), 1);
@@ -83,16 +84,24 @@ TEST_F(ServerRoad, TheLoginIsCheckedByTheServer) {
     ::unsetenv("ISC_PASSWORD");
   ASSERT_EQ(dialogs.boxes.size(), 1u);
   EXPECT_EQ(dialogs.boxes[0].text, "无法连接到数据库。");
-  EXPECT_EQ(dialogs.boxes[0].missingFromDetail({"数据库路径: localhost:" + path, "登录", "错误码 335544472"}), "")
+  EXPECT_EQ(
+      dialogs.boxes[0].missingFromDetail({"数据库路径: " + testkit::serverPrefix() + path, "登录", "错误码 335544472"}),
+      "")
       << dialogs.boxes[0].detailText();
   EXPECT_EQ(dialogs.boxes[0].detailText().find(db::dbLoginFromEnvironment().password), std::string::npos);
+  // A server that took the legacy authentication only (the old-server client's Firebird 1.5) is
+  // named so in the detail; no other is.
+  const char* profile = std::getenv("HALVORIS_FBCLIENT") ? std::getenv("HALVORIS_OLD_SERVER") : nullptr;
+  const bool legacy = profile && std::string(profile) != "fb20";
+  EXPECT_EQ(dialogs.boxes[0].detailText().find(kLegacyAuthLine) != std::string::npos, legacy)
+      << dialogs.boxes[0].detailText();
 }
 
 TEST_F(ServerRoad, AWholeReportImportsOverTheNetwork) {
   testkit::ReportContent content = testkit::demoReportContent(Kind::Prop);
   const std::string report = folder + "/W-report.dat";
   testkit::writeBytes(report, testkit::buildReportFile(content));
-  edit.setText("localhost:" + path);
+  edit.setText(testkit::serverPrefix() + path);
   ASSERT_TRUE(check.ConnectDatabase(Kind::Prop, kModeImport));
   std::optional<tablefile::TableFile> CDS_Dat;
   Progress progress;

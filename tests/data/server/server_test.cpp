@@ -45,7 +45,7 @@ class ServerTest : public ::testing::Test {
 
 TEST_F(ServerTest, RightPasswordConnectsAndBytesTravelUnchanged) {
   Database db;
-  db.open("localhost:" + path, login);
+  db.open(testkit::serverPrefix() + path, login);
   ASSERT_TRUE(db.connected());
   EXPECT_EQ(db.dialect(), 3);
   Statement ddl(db);
@@ -66,7 +66,7 @@ TEST_F(ServerTest, RightPasswordConnectsAndBytesTravelUnchanged) {
   ins.execute();
   db.close();
 
-  db.open("localhost:" + path, login);
+  db.open(testkit::serverPrefix() + path, login);
   Statement q(db);
   q.prepare("select NAME, DATA from T order by ID");
   q.execute();
@@ -80,7 +80,7 @@ TEST_F(ServerTest, RightPasswordConnectsAndBytesTravelUnchanged) {
 TEST_F(ServerTest, WrongPasswordIsRefused) {
   Database db;
   try {
-    db.open("localhost:" + path, login.user, login.password + "-wrong");
+    db.open(testkit::serverPrefix() + path, login.user, login.password + "-wrong");
     FAIL() << "a wrong password connected";
   } catch (const DatabaseError& e) {
     EXPECT_EQ(e.sqlCode(), -902) << e.what();
@@ -88,6 +88,29 @@ TEST_F(ServerTest, WrongPasswordIsRefused) {
     EXPECT_EQ(e.sqlState(), "28000") << e.what();
   }
   EXPECT_FALSE(db.connected());
+}
+
+// The client's own methods come first: a Firebird 3 server authenticates the attach with them, and
+// a wrong password is refused without a second attach. Legacy_Auth is offered only to a server
+// that refused them (the old-server client's Firebird 1.5), and then the modern methods still
+// follow it, so that the Firebird 3 server behind that client still uses one of them.
+TEST_F(ServerTest, LegacyAuthIsOfferedOnlyAfterTheModernMethodsWereRefused) {
+  const char* profile = std::getenv("HALVORIS_FBCLIENT") ? std::getenv("HALVORIS_OLD_SERVER") : nullptr;
+  const bool refusesModern = profile && std::string(profile) != "fb20";
+  Database db;
+  db.open(testkit::serverPrefix() + path, login);
+  EXPECT_EQ(db.usedLegacyAuth(), refusesModern);
+  Statement q(db);
+  q.prepare("select mon$auth_method from mon$attachments where mon$attachment_id = current_connection");
+  q.executeSingleton();
+  EXPECT_EQ(q.text(0).substr(0, 3), "Srp") << q.text(0);
+  db.close();
+
+  Database wrong;
+  EXPECT_THROW(wrong.open(testkit::serverPrefix() + path, login.user, login.password + "-wrong"), DatabaseError);
+  EXPECT_EQ(wrong.usedLegacyAuth(), refusesModern);
+  EXPECT_EQ(kLegacyAuthConfig.find("Legacy_Auth"), kLegacyAuthConfig.find('=') + 2);
+  EXPECT_NE(kLegacyAuthConfig.find("Srp"), std::string_view::npos);
 }
 
 // Whether the server lets a client ask for an unencrypted wire: attached with the raw client API
@@ -104,7 +127,7 @@ bool serverAllowsPlainWire(const std::string& path, const DbLogin& login) {
   dpb += config;
   ISC_STATUS_ARRAY st;
   isc_db_handle h = 0;
-  const std::string target = "localhost:" + path;
+  const std::string target = testkit::serverPrefix() + path;
   if (lib->isc_attach_database(st, static_cast<short>(target.size()), target.data(), &h, static_cast<short>(dpb.size()),
                                dpb.data()) == 0) {
     lib->isc_detach_database(st, &h);
@@ -118,10 +141,12 @@ bool serverAllowsPlainWire(const std::string& path, const DbLogin& login) {
 // that requires encryption (its default) is still reached, encrypted.
 TEST_F(ServerTest, LoopbackWireIsPlainWhereTheServerAllowsIt) {
   const bool allowed = serverAllowsPlainWire(path, login);
-  for (const std::string host : {"localhost:", "127.0.0.1:", "LOCALHOST:"}) {
+  const std::string prefix = testkit::serverPrefix();  // "localhost:" or "localhost/PORT:"
+  const std::string port = prefix.find('/') == std::string::npos ? ":" : prefix.substr(prefix.find('/'));
+  for (const std::string host : {"localhost", "127.0.0.1", "LOCALHOST"}) {
     SCOPED_TRACE(host);
     Database db;
-    db.open(host + path, login);
+    db.open(host + port + path, login);
     Statement q(db);
     q.prepare("select rdb$get_context('SYSTEM', 'WIRE_ENCRYPTED') from rdb$database");
     q.executeSingleton();

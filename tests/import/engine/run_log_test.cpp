@@ -77,6 +77,27 @@ TEST(RunLog, RecordsASuccessAndThenAFailure) {
   EXPECT_EQ(log.find(db::dbLoginFromEnvironment().password), std::string::npos);
 }
 
+// The record names the server and, per table, how its rows went: the road that server allows
+// (Firebird 3 here; through the old-server client, the server it stands in for).
+TEST(RunLog, NamesTheServerAndEachTablesRoad) {
+  Harness h(Kind::Dev);
+  ASSERT_TRUE(h.import(testkit::buildReportFile(testkit::demoReportContent(Kind::Dev)))) << h.detailText();
+  const char* profile = std::getenv("HALVORIS_FBCLIENT") ? std::getenv("HALVORIS_OLD_SERVER") : nullptr;
+  const std::string p = profile ? profile : "";
+  const std::string server = p == "fb20"   ? "Firebird 2.0（LI-V2.0.7.13318 Firebird 2.0）"
+                             : p == "fb15" ? "Firebird 1.5（LI-V1.5.6.5026 Firebird 1.5）"
+                                           : "Firebird 3.0（LI-V3.0";
+  // A keyed table of three rows, which go to one block where the server takes blocks.
+  const std::string road = p == "fb20"   ? "每块至多 3 行（EXECUTE BLOCK，生成器在块内用 CASE 推进）"
+                           : p == "fb15" ? "逐行，生成器先加 1，不够再按算好的步长推进"
+                                         : "每块至多 3 行（EXECUTE BLOCK，生成器在块内用 MAXVALUE 推进）";
+  const std::string log = readAll(h.run.logPath);
+  EXPECT_EQ(missingLines(log, {"服务器: " + server,
+                               "表 TB_BAD_RECORD: 读出 3 行，插入 3 行\n表 TB_BAD_RECORD 的写法: " + road + "\n"}),
+            "")
+      << log;
+}
+
 TEST(RunLog, AnUnwritableLogNeverFailsTheImport) {
   Harness h(Kind::Demol);
   h.run.logPath = h.db.path() + "/import.log";  // under a file: no folder can be made there
