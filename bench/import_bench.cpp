@@ -357,6 +357,7 @@ int importPhase(const std::string& reportPath, const std::string& appDir, testki
   ImportRun run{
       {dm.IBDatabase, *form.IBQTest, *form.IBQDB, CDS_Dat}, dm.IBTransaction, dialogs, progress, appDir, {}, {}};
   run.logPath = db.folder() + "/import.log";  // the run log is part of the import, but not the user's
+  run.safetyFolder = db.folder() + "/safety";
 
   const double ownBefore = ownCpuSeconds(), serverBefore = serverCpuSeconds();
   const auto start = std::chrono::steady_clock::now();

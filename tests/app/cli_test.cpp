@@ -449,7 +449,11 @@ TEST_P(CliEveryKind, ImportWithYesReplacesTheData) {
   const Outcome o = cli({"import", "--kind", std::to_string(kind), "--db", db->path(), "--report", path, "--yes"});
   EXPECT_EQ(o.out, std::string(kConfirm) + "y\n" + kImported);
   EXPECT_EQ(o.exitCode, 0);
-  EXPECT_EQ(o.err, "");  // no progress lines without a terminal
+  // No progress lines without a terminal: the preview before the question, the safety copy after.
+  EXPECT_EQ(
+      detailProblem(o.err, {"将删除数据库 " + db->path() + " 中 ", "  表 " + report.table + ": ", "数据文件中的表文件",
+                            "（与数据库相符）", "安全副本（导入前数据库中的数据）: " + root_, "安全副本 SHA-256: "}),
+      "");
   EXPECT_EQ(rowCount(*db, report.table), 1u) << report.table;
   EXPECT_FALSE(fs::exists(workFolder()));
 }
@@ -494,10 +498,13 @@ TEST_P(CliImportCommand, WalksTheImportRoad) {
   const Outcome o = cli(args);
   EXPECT_EQ(o.out, c.out);
   EXPECT_EQ(o.exitCode, c.exitCode);
-  if (c.detail.empty())
+  // The question comes with the preview of what the import deletes.
+  std::vector<std::string> detail = c.detail;
+  if (o.out.starts_with(kConfirm)) detail.push_back("将删除数据库 {db} 中 ");
+  if (detail.empty())
     EXPECT_EQ(o.err, "");
   else
-    EXPECT_EQ(detailProblem(o.err, replaced_all(c.detail, {{"{db}", db->path()}, {"{report}", reportPath}})), "");
+    EXPECT_EQ(detailProblem(o.err, replaced_all(detail, {{"{db}", db->path()}, {"{report}", reportPath}})), "");
   if (c.exitCode == 0)
     EXPECT_EQ(rowCount(*db, changed.table), 1u) << changed.table;
   else

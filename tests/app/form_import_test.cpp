@@ -82,7 +82,7 @@ TEST_P(ReportName, FitsTheKindOrIsRefusedBeforeTheLock) {
   EXPECT_TRUE(f->DbChecked());
   if (c.fits) {
     // The name passes; the file need not exist to reach the confirmation, answered No here.
-    EXPECT_EQ(dialogs.boxes, std::vector<Box>{kConfirm});
+    EXPECT_EQ(withoutDetails(dialogs.boxes), std::vector<Box>{kConfirm});
     EXPECT_TRUE(lockedAtQuestion);
   } else {
     ASSERT_EQ(dialogs.boxes.size(), 1u);
@@ -128,7 +128,8 @@ TEST_P(Import, YesReplacesTheRowsAndReportsSuccess) {
   watchQuestion();
 
   click(FormControl::btnOK);
-  EXPECT_EQ(dialogs.boxes, (std::vector<Box>{kConfirm, {"数据导入成功！", "信息", MessageIcon::Information, false}}));
+  EXPECT_EQ(withoutDetails(dialogs.boxes),
+            (std::vector<Box>{kConfirm, {"数据导入成功！", "信息", MessageIcon::Information, false}}));
   EXPECT_TRUE(lockedAtQuestion);
   EXPECT_EQ(window.progressMax, 50);
   EXPECT_EQ(window.progressPosition(), 50);
@@ -150,7 +151,7 @@ TEST_F(OnDatabase, NoLeavesTheDatabaseAndTheWindowAsTheyWere) {
   setReport(report);
   dialogs.answers = {false};
   click(FormControl::btnOK);
-  EXPECT_EQ(dialogs.boxes, std::vector<Box>{kConfirm});
+  EXPECT_EQ(withoutDetails(dialogs.boxes), std::vector<Box>{kConfirm});
   expectIdle();
   dm->CloseDatabase();
   EXPECT_EQ(rowCounts(), before);
@@ -183,13 +184,13 @@ TEST_F(OnDatabase, RunningEditionIsNamedAndNothingIsTried) {
     ASSERT_FALSE(edition.alreadyExisted());
     click(FormControl::btnOK);
   }
-  EXPECT_EQ(dialogs.boxes, (std::vector<Box>{{"Halvoris(物业企业版)已在运行，请退出后再尝试导入数据。", "系统重复运行",
-                                              MessageIcon::Warning, false}}));
+  EXPECT_EQ(withoutDetails(dialogs.boxes), (std::vector<Box>{{"Halvoris(物业企业版)已在运行，请退出后再尝试导入数据。",
+                                                              "系统重复运行", MessageIcon::Warning, false}}));
   EXPECT_FALSE(dm->connected());
   expectIdle();
   // The test held the name only for its moment: with the edition gone the road goes on.
   click(FormControl::btnOK);
-  EXPECT_EQ(dialogs.boxes.back(), kConfirm);
+  EXPECT_EQ(dialogs.boxes.back().withoutDetail(), kConfirm);
   EXPECT_FALSE(NamedMutex(SystemMutexNames(Kind::Prop)).alreadyExisted());
 }
 
@@ -236,7 +237,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(OnDatabase, TestButtonReportsTheConnection) {
   openOn(Kind::Appr);
   click(FormControl::btnTestConnect);
-  EXPECT_EQ(dialogs.boxes, (std::vector<Box>{{"成功连接到数据库。", "信息", MessageIcon::Warning, false}}));
+  EXPECT_EQ(withoutDetails(dialogs.boxes),
+            (std::vector<Box>{{"成功连接到数据库。", "信息", MessageIcon::Warning, false}}));
   EXPECT_TRUE(f->DbChecked());
   EXPECT_EQ(f->DbCorpCode(), testkit::demoCorpCode(Kind::Appr));
   window.textOf(FileEdit::DBFilename) = inFolder("missing.gdb");
@@ -270,7 +272,8 @@ TEST_F(OnDatabase, CloseDuringTheImportWaitsForItsEnd) {
   EXPECT_TRUE(stillOpen);
   EXPECT_TRUE(busy);
   EXPECT_EQ(f->CorpKind(), Kind::Dev);
-  EXPECT_EQ(dialogs.boxes, (std::vector<Box>{kConfirm, {"数据导入成功！", "信息", MessageIcon::Information, false}}));
+  EXPECT_EQ(withoutDetails(dialogs.boxes),
+            (std::vector<Box>{kConfirm, {"数据导入成功！", "信息", MessageIcon::Information, false}}));
   // The held-back close is made once, after the import's message.
   EXPECT_TRUE(window.closed);
   EXPECT_EQ(window.closeRequests, 3);

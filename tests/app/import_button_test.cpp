@@ -82,7 +82,7 @@ TEST_P(ReportName, FitsTheKindOrIsRefusedBeforeTheLock) {
   EXPECT_TRUE(w->handlers().DbChecked());
   if (c.fits) {
     // The name passes; the file need not exist to reach the confirmation, answered No here.
-    EXPECT_EQ(dialogs.boxes, std::vector<Box>{kConfirm});
+    EXPECT_EQ(withoutDetails(dialogs.boxes), std::vector<Box>{kConfirm});
     EXPECT_TRUE(lockedAtQuestion);
   } else {
     ASSERT_EQ(dialogs.boxes.size(), 1u);
@@ -121,7 +121,8 @@ TEST_P(Import, YesReplacesTheRowsAndReportsSuccess) {
   watchQuestion();
 
   QTest::mouseClick(w->btnOK, Qt::LeftButton);
-  EXPECT_EQ(dialogs.boxes, (std::vector<Box>{kConfirm, {"数据导入成功！", "信息", MessageIcon::Information, false}}));
+  EXPECT_EQ(withoutDetails(dialogs.boxes),
+            (std::vector<Box>{kConfirm, {"数据导入成功！", "信息", MessageIcon::Information, false}}));
   EXPECT_TRUE(lockedAtQuestion);
   EXPECT_EQ(w->ProgressBar->maximum(), 50);
   EXPECT_EQ(w->ProgressBar->value(), 50);
@@ -145,7 +146,8 @@ TEST_F(OnDatabase, ChineseFoldersWithBlanksImport) {
   w->FnE_Dat->setText(QString::fromStdString(report));
   dialogs.answers = {true};
   QTest::mouseClick(w->btnOK, Qt::LeftButton);
-  EXPECT_EQ(dialogs.boxes, (std::vector<Box>{kConfirm, {"数据导入成功！", "信息", MessageIcon::Information, false}}));
+  EXPECT_EQ(withoutDetails(dialogs.boxes),
+            (std::vector<Box>{kConfirm, {"数据导入成功！", "信息", MessageIcon::Information, false}}));
   dm->CloseDatabase();
   std::filesystem::rename(moved, db.path());
   EXPECT_GT(rowCount(2), 0);
@@ -193,7 +195,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(OnDatabase, TestButtonReportsTheConnection) {
   openOn(Kind::Appr);
   QTest::mouseClick(w->btnTestConnect, Qt::LeftButton);
-  EXPECT_EQ(dialogs.boxes, (std::vector<Box>{{"成功连接到数据库。", "信息", MessageIcon::Warning, false}}));
+  EXPECT_EQ(withoutDetails(dialogs.boxes),
+            (std::vector<Box>{{"成功连接到数据库。", "信息", MessageIcon::Warning, false}}));
   EXPECT_TRUE(w->handlers().DbChecked());
   EXPECT_EQ(w->handlers().DbCorpCode(), testkit::demoCorpCode(Kind::Appr));
   w->DBFilename->setText(QString::fromStdString(inFolder("missing.gdb")));
@@ -228,7 +231,7 @@ TEST_F(OnDatabase, CloseDuringTheImportWaitsForItsEnd) {
   ASSERT_TRUE(clicked);
   EXPECT_TRUE(stillOpen);
   EXPECT_TRUE(busy);
-  EXPECT_EQ(dialogs.boxes.back(), (Box{"数据导入成功！", "信息", MessageIcon::Information, false}));
+  EXPECT_EQ(dialogs.boxes.back().withoutDetail(), (Box{"数据导入成功！", "信息", MessageIcon::Information, false}));
   EXPECT_FALSE(w->isVisible());
 }
 
