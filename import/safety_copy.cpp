@@ -219,6 +219,21 @@ std::string withSeparator(std::string folder) {
   return folder;
 }
 
+// A copy's number among those of the same database and second: 1 for "STEM.dat", N for
+// "STEM-N.dat"; 0 when `name` is no such name.
+long copyNumber(std::string_view name, std::string_view stem) {
+  if (name.size() < stem.size() + 4 || !name.starts_with(stem) || !name.ends_with(".dat")) return 0;
+  const std::string_view rest = name.substr(stem.size(), name.size() - stem.size() - 4);
+  if (rest.empty()) return 1;
+  if (rest.size() < 2 || rest.size() > 6 || rest[0] != '-') return 0;
+  long n = 0;
+  for (char c : rest.substr(1)) {
+    if (c < '0' || c > '9') return 0;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
 std::string safetyFileStem(const SafetyRecord& r) {
   const Kind kind = *Kind::fromNumber(r.kind);
   return std::string(KindLetters(kind)) + "-" + databaseFileName(r.database) + "-";
@@ -242,9 +257,13 @@ SafetyCopy writeSafetyCopy(db::Database& database, db::Transaction& transaction,
   std::error_code ec;
   fs::create_directories(pathFromNative(dir), ec);
   if (ec) throw SafetyCopyError("不能建立文件夹 " + utf8FromNative(dir) + ": " + ec.message());
-  const std::string stem = dir + safetyFileStem(r) + timeText(now, "%Y%m%d-%H%M%S");
-  copy.path = stem + ".dat";
-  for (int n = 2; fs::exists(pathFromNative(copy.path), ec); ++n) copy.path = stem + "-" + std::to_string(n) + ".dat";
+  // A second copy within the same second is numbered after every copy of that second, so that
+  // the numbers keep the order of the copies.
+  const std::string stem = safetyFileStem(r) + timeText(now, "%Y%m%d-%H%M%S");
+  long last = 0;
+  for (fs::directory_iterator it(pathFromNative(dir), ec), end; !ec && it != end; it.increment(ec))
+    last = std::max(last, copyNumber(nativeFromPath(it->path().filename()), stem));
+  copy.path = dir + stem + (last == 0 ? std::string() : "-" + std::to_string(last + 1)) + ".dat";
 
   std::string step = "建立文件 " + utf8FromNative(copy.path);
   try {
@@ -374,7 +393,7 @@ void pruneSafetyCopies(const std::string& folder, const SafetyRecord& newest, st
   const std::string stem = safetyFileStem(newest);
   struct Copy {
     std::string time;
-    std::string name;
+    long number;
     fs::path path;
   };
   std::vector<Copy> copies;
@@ -384,15 +403,16 @@ void pruneSafetyCopies(const std::string& folder, const SafetyRecord& newest, st
     if (!name.starts_with(stem) || !name.ends_with(".dat") || !it->is_regular_file(ec)) continue;
     const auto record = readSafetyRecord(nativeFromPath(it->path()));
     if (!record || record->kind != newest.kind || record->database != newest.database) continue;
-    copies.push_back({record->time, name, it->path()});
+    // The name's own second: "YYYYMMDD-HHMMSS" after the stem.
+    const std::size_t secondEnd = stem.size() + 15;
+    const long number = name.size() >= secondEnd + 4 ? copyNumber(name, name.substr(0, secondEnd)) : 0;
+    copies.push_back({record->time, number, it->path()});
   }
   if (copies.size() <= keep) return;
-  // Newest first: by the recorded time, then by name (a second copy in the same second is named
-  // with "-2", which is longer).
+  // Newest first: by the recorded time, then by the number within that second.
   std::sort(copies.begin(), copies.end(), [](const Copy& a, const Copy& b) {
     if (a.time != b.time) return a.time > b.time;
-    if (a.name.size() != b.name.size()) return a.name.size() > b.name.size();
-    return a.name > b.name;
+    return a.number > b.number;
   });
   for (std::size_t i = keep; i < copies.size(); ++i) fs::remove(copies[i].path, ec);
 }

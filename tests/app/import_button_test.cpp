@@ -131,6 +131,42 @@ TEST_P(Import, YesReplacesTheRowsAndReportsSuccess) {
   EXPECT_EQ(rowCounts(), designed);
 }
 
+// The restore road in the Qt window: an import, then its safety copy chosen as the report.
+TEST_F(OnDatabase, ASafetyCopyChosenAsTheReportPutsTheDatabaseBack) {
+  openOn(Kind::Appr);
+  const auto before = rowCounts();
+  testkit::ReportContent content = testkit::demoReportContent(Kind::Appr);
+  content.rows.erase(2);
+  const std::string report = inFolder("P-report.dat");
+  testkit::writeBytes(report, testkit::buildReportFile(content));
+  w->FnE_Dat->setText(QString::fromStdString(report));
+  dialogs.answers = {true};
+  QTest::mouseClick(w->btnOK, Qt::LeftButton);
+  ASSERT_EQ(dialogs.boxes.back().text, "数据导入成功！");
+  const std::string detail = dialogs.boxes.back().detailText();
+  const std::string mark = "安全副本（导入前数据库中的数据）: ";
+  const std::size_t at = detail.find(mark);
+  ASSERT_NE(at, std::string::npos) << detail;
+  const std::string copy = detail.substr(at + mark.size(), detail.find('\n', at) - at - mark.size());
+  const std::optional<SafetyRecord> record = readSafetyRecord(copy);
+  ASSERT_TRUE(record) << copy;
+  dm->CloseDatabase();
+  ASSERT_EQ(rowCount(2), 0);
+
+  dialogs.boxes.clear();
+  w->FnE_Dat->setText(QString::fromStdString(copy));
+  dialogs.answers = {true};
+  watchQuestion();
+  QTest::mouseClick(w->btnOK, Qt::LeftButton);
+  EXPECT_EQ(withoutDetails(dialogs.boxes),
+            (std::vector<Box>{{messages::restoreQuestion(*record), "警告", MessageIcon::Warning, true},
+                              {"数据恢复成功！", "信息", MessageIcon::Information, false}}));
+  EXPECT_TRUE(lockedAtQuestion);
+  expectIdle();
+  dm->CloseDatabase();
+  EXPECT_EQ(rowCounts(), before);
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, Import, ::testing::Values(ImportCase{1, "K-report.dat"}));
 
 // The window, too, hands folders named in Chinese with blanks on to the engine as they are.
