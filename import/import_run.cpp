@@ -124,9 +124,11 @@ bool ImportRun::RunImport(Kind kind, const std::string& reportPath, const std::s
 
     // What the purge deletes is saved first, in this transaction, so that the import can be undone.
     step = "保存数据库中已有的数据（安全副本）";
+    std::future<std::string> copyFingerprint;
     try {
       safetyCopy = writeSafetyCopy(components.database, transaction, kind, DbSchemaVersion, DbCorpCode,
                                    safetyFolder.empty() ? defaultSafetyFolder() : safetyFolder);
+      copyFingerprint = fingerprintSafetyCopy(safetyCopy->path);
     } catch (const SafetyCopyError& e) {
       lastError = e.what();
       fail(tags::kSafetyCopy, detail,
@@ -168,6 +170,7 @@ bool ImportRun::RunImport(Kind kind, const std::string& reportPath, const std::s
     const std::string folder = work.substr(0, work.size() - 1);
     ClearFolder(folder);
     RemoveEmptyFolder(folder);
+    safetyCopy->sha256 = copyFingerprint.get();
     detail = safetyCopyDetail(*safetyCopy);
     dialogs.showMessage(kImportSucceeded, "信息", MessageIcon::Information, detail);
     finish(true, std::string(kImportSucceeded));

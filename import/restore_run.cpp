@@ -134,9 +134,11 @@ bool RestoreRun::RunRestore(Kind kind, const std::string& copyPath, const std::s
     }
 
     step = "保存数据库中已有的数据（安全副本）";
+    std::future<std::string> copyFingerprint;
     try {
       safetyCopy = writeSafetyCopy(components.database, transaction, kind, DbSchemaVersion, DbCorpCode,
                                    safetyFolder.empty() ? defaultSafetyFolder() : safetyFolder);
+      copyFingerprint = fingerprintSafetyCopy(safetyCopy->path);
     } catch (const SafetyCopyError& e) {
       lastError = e.what();
       fail(tags::kSafetyCopy, detail, {"保存安全副本失败: " + std::string(e.what()), "数据库中的数据未被删除。"});
@@ -191,6 +193,7 @@ bool RestoreRun::RunRestore(Kind kind, const std::string& copyPath, const std::s
     const std::string folder = work.substr(0, work.size() - 1);
     ClearFolder(folder);
     RemoveEmptyFolder(folder);
+    safetyCopy->sha256 = copyFingerprint.get();
     detail = safetyCopyDetail(*safetyCopy, "恢复");
     detail.insert(detail.begin(),
                   "已恢复为安全副本 " + utf8FromNative(copyPath) + " 中 " + saved->time + " 时的数据。");

@@ -286,9 +286,17 @@ SafetyCopy writeSafetyCopy(db::Database& database, db::Transaction& transaction,
     throw SafetyCopyError(step + ": " + shownText(e.what()));
   }
   copy.size = fs::file_size(pathFromNative(copy.path), ec);
-  copy.sha256 = sha256OfFile(copy.path).value_or("");
   pruneSafetyCopies(dir, r);
   return copy;
+}
+
+std::future<std::string> fingerprintSafetyCopy(const std::string& path) {
+  auto work = [path] { return sha256OfFile(path).value_or(""); };
+  try {
+    return std::async(std::launch::async, work);
+  } catch (const std::system_error&) {
+    return std::async(std::launch::deferred, work);  // no thread to be had: when asked for
+  }
 }
 
 std::string formatSafetyRecord(const SafetyRecord& r) {

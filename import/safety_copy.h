@@ -5,6 +5,7 @@
 // was copied. A restore puts such a copy back.
 
 #include <cstdint>
+#include <future>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -44,7 +45,7 @@ struct SafetyRecord {
 struct SafetyCopy {
   std::string path;  // in the platform's file-name encoding
   std::uintmax_t size = 0;
-  std::string sha256;
+  std::string sha256;  // empty until worked out (fingerprintSafetyCopy)
   SafetyRecord record;
 };
 
@@ -67,6 +68,11 @@ std::vector<int> purgedEntries(Kind kind, int schemaVersion);
 // that could not be finished is removed.
 SafetyCopy writeSafetyCopy(db::Database& database, db::Transaction& transaction, Kind kind, int schemaVersion,
                            const std::string& corpCode, const std::string& folder);
+
+// The SHA-256 of the copy's file, worked out on a thread of its own where one can be had, so
+// that the caller's work goes on meanwhile (a tenth of a second per 15 MB); "" when the file
+// cannot be read.
+std::future<std::string> fingerprintSafetyCopy(const std::string& path);
 
 std::string formatSafetyRecord(const SafetyRecord& record);
 std::optional<SafetyRecord> parseSafetyRecord(std::string_view text);

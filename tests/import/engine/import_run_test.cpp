@@ -6,6 +6,7 @@
 
 #include "common/file_time.h"
 #include "common/formats.h"
+#include "common/sha256.h"
 #include "common/text.h"
 #include "harness.h"
 #include "testkit/platform.h"
@@ -87,6 +88,7 @@ TEST_P(WholeReport, EveryRowArrivesAndTheRestIsEmpty) {
   EXPECT_EQ(h.dialogs.boxes[0].withoutDetail(), (testkit::Box{"数据导入成功！", "信息", MessageIcon::Information}));
   // Its detail names the safety copy of the rows replaced.
   ASSERT_TRUE(h.run.safetyCopy);
+  EXPECT_EQ(h.run.safetyCopy->sha256, sha256OfFile(h.run.safetyCopy->path));
   EXPECT_EQ(h.missingFromDetail({"安全副本（导入前数据库中的数据）: " + h.run.safetyCopy->path,
                                  "安全副本大小: " + std::to_string(h.run.safetyCopy->size) + " 字节",
                                  "安全副本 SHA-256: " + h.run.safetyCopy->sha256}),
