@@ -27,7 +27,10 @@ class SafetyFile : public ::testing::Test {
     std::error_code ec;
     fs::remove_all(root_, ec);
   }
-  std::string path(const std::string& name) const { return nativeFromPath(root_ / fs::path(name)); }
+  // `name` in UTF-8, as the source holds it; the path in the platform's file-name encoding.
+  std::string path(const std::string& name) const {
+    return nativeFromPath(root_ / fs::path(std::u8string(name.begin(), name.end())));
+  }
   std::string appDir() const {
 #ifdef _WIN32
     return nativeFromPath(root_ / "app") + "\\";
