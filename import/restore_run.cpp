@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <stdexcept>
 #include <system_error>
 
 #include "common/folders.h"
@@ -34,7 +35,9 @@ bool plainUpperName(std::string_view name) {
 // A column name as a statement takes it: quoted where it is not a plain upper-case name and the
 // dialect knows quoted names.
 std::string columnSql(const std::string& name, int dialect) {
-  if (plainUpperName(name) || dialect < 3) return name;
+  if (plainUpperName(name)) return name;
+  // A name from the file goes into the statement's text: without quoted names it must be plain.
+  if (dialect < 3) throw std::runtime_error("the field name " + name + " cannot be written in a dialect-1 statement");
   std::string q = "\"";
   for (char c : name) q += c == '"' ? std::string("\"\"") : std::string(1, c);
   return q + "\"";

@@ -432,7 +432,13 @@ Detail safetyCopyDetail(const SafetyCopy& copy, std::string_view run) {
 
 Detail safetyRecordDetail(const SafetyRecord& r) {
   Detail d{"安全副本的时间: " + r.time, "数据库: " + utf8FromNative(r.database)};
-  for (const auto& t : r.tables) d.push_back("表 " + t.name + ": " + std::to_string(t.value) + " 行");
+  int empty = 0;
+  for (const auto& t : r.tables)
+    if (t.value > 0)
+      d.push_back("表 " + t.name + ": " + std::to_string(t.value) + " 行");
+    else
+      ++empty;
+  if (empty > 0) d.push_back("其余 " + std::to_string(empty) + " 个表为空");
   return d;
 }
 
