@@ -604,6 +604,8 @@ int orchestrate(int runs) {
   std::printf("import over a full database: %.2f s\n", full.seconds);
   std::printf("safety copy of the full database: %.2f s, %ju KB; / the report's import: %.3f (target <= 0.25) %s\n",
               copySeconds, copyBytes / 1024, copyShare, copyShare <= 0.25 ? "met" : "MISSED");
+  // The import that a copy is part of: over a database that holds rows.
+  std::printf("safety copy / the import over a full database (which includes it): %.3f\n", copySeconds / full.seconds);
   met = met && copyShare <= 0.25;
   std::printf("peak memory of the import: %ld KB, bound %ld KB (largest table file + 64 MB) %s\n", imp.peakKb, boundKb,
               imp.peakKb < boundKb ? "met" : "MISSED");
