@@ -13,6 +13,7 @@
 #include "common/named_mutex.h"
 #include "common/settings.h"
 #include "data/connection_check.h"
+#include "data/failure_detail.h"
 
 namespace halvoris {
 
@@ -41,8 +42,13 @@ bool parseCliOptions(const std::string& command, const std::vector<std::string>&
     } else if (a == "--report" && command == "import") {
       if (!next(v)) return false;
       o.report = v;
-    } else if (a == "--yes" && command == "import") {
+    } else if (a == "--from" && command == "restore") {
+      if (!next(v)) return false;
+      o.from = v;
+    } else if (a == "--yes" && (command == "import" || command == "restore")) {
       o.yes = true;
+    } else if (a == "--dry-run" && command == "import") {
+      o.dryRun = true;
     } else {
       error = "unknown option '" + a + "'";
       return false;
@@ -50,6 +56,10 @@ bool parseCliOptions(const std::string& command, const std::vector<std::string>&
   }
   if (command == "import" && !o.report) {
     error = "import needs --report FILE";
+    return false;
+  }
+  if (command == "restore" && !o.from) {
+    error = "restore needs --from FILE";
     return false;
   }
   return true;
@@ -168,8 +178,38 @@ int runImportCommand(const CliOptions& o) {
                   {},
                   {}};
     NoFrontEnd frontEnd;
-    const RoadOutcome outcome = runImportRoad(*s.kind, *o.report, check, run, dialogs, frontEnd);
-    return outcome == RoadOutcome::Imported ? kExitOk : kExitFailed;
+    const RoadOutcome outcome = runImportRoad(*s.kind, *o.report, check, run, dialogs, frontEnd, o.dryRun);
+    return outcome == RoadOutcome::Imported || outcome == RoadOutcome::Previewed ? kExitOk : kExitFailed;
+  });
+}
+
+int runRestoreCommand(const CliOptions& o) {
+  ConsoleDialogs dialogs(std::cout, std::cerr, std::cin, ::isatty(STDIN_FILENO), o.yes);
+  Session s;
+  return guarded(dialogs, [&] {
+    start(o, dialogs, s);
+    if (s.exitCode >= 0) return s.exitCode;
+    // Recognised by its record entry, never by its name.
+    const std::optional<SafetyRecord> record = readSafetyRecord(*o.from);
+    if (!record) {
+      dialogs.showMessage(
+          messages::kNotASafetyCopy, messages::kInfo, MessageIcon::Warning,
+          {"文件: " + shownPath(*o.from),
+           "原因: 其中没有安全副本的记录（" + std::string(kSafetyRecordEntry) + "），或者文件读不出。"});
+      return kExitFailed;
+    }
+    ConnectionCheck check(*s.dm, *s.form.IBQTest, s.path, dialogs);
+    std::optional<tablefile::TableFile> CDS_Dat;
+    StderrProgress progress(::isatty(STDERR_FILENO));
+    RestoreRun run{{s.dm->IBDatabase, *s.form.IBQTest, *s.form.IBQDB, CDS_Dat},
+                   s.dm->IBTransaction,
+                   dialogs,
+                   progress,
+                   executableDir(),
+                   {}};
+    NoFrontEnd frontEnd;
+    const RoadOutcome outcome = runRestoreRoad(*s.kind, *o.from, *record, check, run, dialogs, frontEnd);
+    return outcome == RoadOutcome::Restored ? kExitOk : kExitFailed;
   });
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The command line's "test" and "import" commands.
+// The command line's "test", "import" and "restore" commands.
 
 #include <optional>
 #include <string>
@@ -17,7 +17,9 @@ struct CliOptions {
   std::optional<Kind> kind;  // none: the installed edition
   std::optional<std::string> db;
   std::optional<std::string> report;
+  std::optional<std::string> from;  // restore: the safety copy
   bool yes = false;
+  bool dryRun = false;  // import: show what it would delete and write, change nothing
 };
 
 // False with a reason on a usage error.
@@ -26,5 +28,6 @@ bool parseCliOptions(const std::string& command, const std::vector<std::string>&
 
 int runTestCommand(const CliOptions& options);
 int runImportCommand(const CliOptions& options);
+int runRestoreCommand(const CliOptions& options);
 
 }  // namespace halvoris

@@ -18,7 +18,8 @@ void ConsoleDialogs::showMessage(std::string_view text, std::string_view caption
   for (const std::string& line : detail) err_ << kDetailCaption << ": " << line << std::endl;
 }
 
-bool ConsoleDialogs::askYesNo(std::string_view text, std::string_view caption, MessageIcon) {
+bool ConsoleDialogs::askYesNo(std::string_view text, std::string_view caption, MessageIcon, const Detail& detail) {
+  for (const std::string& line : detail) err_ << kDetailCaption << ": " << line << std::endl;
   print(text, caption);
   if (answerYes_) {
     out_ << "y" << std::endl;

@@ -17,7 +17,8 @@ class ConsoleDialogs : public Dialogs {
 
   void showMessage(std::string_view text, std::string_view caption, MessageIcon icon,
                    const Detail& detail = {}) override;
-  bool askYesNo(std::string_view text, std::string_view caption, MessageIcon icon) override;
+  // The detail's lines go out before the question.
+  bool askYesNo(std::string_view text, std::string_view caption, MessageIcon icon, const Detail& detail = {}) override;
 
  private:
   void print(std::string_view text, std::string_view caption);

@@ -64,8 +64,9 @@ void Win32Dialogs::showMessage(std::string_view text, std::string_view caption, 
   box(owner_, text, caption, messageBoxStyle(icon, false, !detail.empty()), detail.empty() ? nullptr : &detail);
 }
 
-bool Win32Dialogs::askYesNo(std::string_view text, std::string_view caption, MessageIcon icon) {
-  return box(owner_, text, caption, messageBoxStyle(icon, true, false), nullptr) == IDYES;
+bool Win32Dialogs::askYesNo(std::string_view text, std::string_view caption, MessageIcon icon, const Detail& detail) {
+  return box(owner_, text, caption, messageBoxStyle(icon, true, !detail.empty()), detail.empty() ? nullptr : &detail) ==
+         IDYES;
 }
 
 void Win32Dialogs::setCursor(ScreenCursor cursor) {

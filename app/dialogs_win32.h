@@ -22,7 +22,7 @@ class Win32Dialogs : public Dialogs {
 
   void showMessage(std::string_view text, std::string_view caption, MessageIcon icon,
                    const Detail& detail = {}) override;
-  bool askYesNo(std::string_view text, std::string_view caption, MessageIcon icon) override;
+  bool askYesNo(std::string_view text, std::string_view caption, MessageIcon icon, const Detail& detail = {}) override;
   // The hourglass shows over every window of the program until Default (the main window asks
   // hourglassShown() whenever the cursor is set).
   void setCursor(ScreenCursor cursor) override;

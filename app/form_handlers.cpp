@@ -161,6 +161,18 @@ void FormHandlers::btnOKClick() {
       }
     }
   } importing(*this);
+  const std::string report = fileNameOfText(window_.text(FileEdit::FnE_Dat));
+  // A safety copy chosen as the report is put back instead; its record tells it, never its name.
+  if (const std::optional<SafetyRecord> record = readSafetyRecord(report)) {
+    RestoreRun run{{DMData_.IBDatabase, *components_.IBQTest, *components_.IBQDB, CDS_Dat_},
+                   DMData_.IBTransaction,
+                   dialogs_,
+                   *this,
+                   AppDir_,
+                   [this] { window_.letMessagesThrough(); }};
+    runRestoreRoad(*CorpKind_, report, *record, *check_, run, dialogs_, *this);
+    return;
+  }
   ImportRun run{{DMData_.IBDatabase, *components_.IBQTest, *components_.IBQDB, CDS_Dat_},
                 DMData_.IBTransaction,
                 dialogs_,
@@ -168,7 +180,7 @@ void FormHandlers::btnOKClick() {
                 AppDir_,
                 [this] { window_.letMessagesThrough(); },
                 {}};
-  runImportRoad(*CorpKind_, fileNameOfText(window_.text(FileEdit::FnE_Dat)), *check_, run, dialogs_, *this);
+  runImportRoad(*CorpKind_, report, *check_, run, dialogs_, *this);
 }
 
 void FormHandlers::btnCancelClick() { window_.requestClose(); }

@@ -3,6 +3,7 @@
 #include "app/app_texts.h"
 #include "common/named_mutex.h"
 #include "data/failure_detail.h"
+#include "import/import_preview.h"
 
 namespace halvoris {
 
@@ -12,6 +13,14 @@ std::string messages::editionRunning(Kind kind) {
 
 std::string messages::wrongReport(Kind kind) {
   return "所选择的数据文件不是Halvoris(" + std::string(KindCaptions(kind)) + "版)的上报文件，请重新选择。";
+}
+
+std::string messages::restoreQuestion(const SafetyRecord& record) {
+  std::int64_t rows = 0;
+  for (const auto& t : record.tables) rows += t.value;
+  return "注意：将把数据库恢复为安全副本中 " + record.time + " 时的数据（" + std::to_string(record.tables.size()) +
+         " 个表，共 " + std::to_string(rows) +
+         " 行）。\r\n数据库中现有的数据会被删除（删除前另存一份安全副本）。是否恢复？";
 }
 
 bool editionRunning(Kind kind, Dialogs& dialogs) {
@@ -53,7 +62,7 @@ struct Unlock {
 }  // namespace
 
 RoadOutcome runImportRoad(Kind kind, const std::string& reportFileName, ConnectionCheck& check, ImportRun& run,
-                          Dialogs& dialogs, ImportRoadFrontEnd& frontEnd) {
+                          Dialogs& dialogs, ImportRoadFrontEnd& frontEnd, bool dryRun) {
   if (editionRunning(kind, dialogs)) return RoadOutcome::EditionRunning;
 
   check.DbChecked = false;
@@ -69,10 +78,37 @@ RoadOutcome runImportRoad(Kind kind, const std::string& reportFileName, Connecti
 
   frontEnd.lock();
   Unlock unlock{frontEnd};
-  if (!dialogs.askYesNo(messages::kConfirm, messages::kConfirmCaption, MessageIcon::Warning))
+  const ImportPreview preview =
+      previewImport(run.components.database, run.transaction, kind, DbSchemaVersion, reportFileName);
+  const Detail detail = previewDetail(preview, run.components.database.path(), check.DbCorpCode);
+  if (dryRun) {
+    const bool refused = !preview.reportProblem.empty() || preview.reportCorpCode != check.DbCorpCode;
+    dialogs.showMessage(refused ? messages::kDryRunRefused : messages::kDryRun, messages::kInfo,
+                        MessageIcon::Information, detail);
+    return refused ? RoadOutcome::PreviewRefused : RoadOutcome::Previewed;
+  }
+  if (!dialogs.askYesNo(messages::kConfirm, messages::kConfirmCaption, MessageIcon::Warning, detail))
     return RoadOutcome::Declined;
   return run.RunImport(kind, reportFileName, check.DbCorpCode, DbSchemaVersion) ? RoadOutcome::Imported
                                                                                 : RoadOutcome::ImportFailed;
+}
+
+RoadOutcome runRestoreRoad(Kind kind, const std::string& copyPath, const SafetyRecord& record, ConnectionCheck& check,
+                           RestoreRun& run, Dialogs& dialogs, ImportRoadFrontEnd& frontEnd) {
+  if (editionRunning(kind, dialogs)) return RoadOutcome::EditionRunning;
+
+  check.DbChecked = false;
+  if (check.CheckDbPathLength()) check.ConnectDatabase(kind, kModeImport);
+  if (!check.DbChecked) return RoadOutcome::NotConnected;
+
+  frontEnd.lock();
+  Unlock unlock{frontEnd};
+  Detail detail = safetyRecordDetail(record);
+  detail.insert(detail.begin(), "安全副本: " + shownPath(copyPath));
+  if (!dialogs.askYesNo(messages::restoreQuestion(record), messages::kConfirmCaption, MessageIcon::Warning, detail))
+    return RoadOutcome::Declined;
+  return run.RunRestore(kind, copyPath, check.DbCorpCode, DbSchemaVersion) ? RoadOutcome::Restored
+                                                                           : RoadOutcome::RestoreFailed;
 }
 
 }  // namespace halvoris

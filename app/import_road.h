@@ -10,6 +10,8 @@
 #include "common/kinds.h"
 #include "data/connection_check.h"
 #include "import/import_run.h"
+#include "import/restore_run.h"
+#include "import/safety_copy.h"
 
 namespace halvoris {
 
@@ -32,7 +34,18 @@ bool reportNameFits(Kind kind, std::string_view fileName);
 // The detail of a name that does not fit: the name and the rule it failed.
 Detail reportNameDetail(Kind kind, std::string_view fileName);
 
-enum class RoadOutcome { EditionRunning, NotConnected, WrongReport, Declined, ImportFailed, Imported };
+enum class RoadOutcome {
+  EditionRunning,
+  NotConnected,
+  WrongReport,
+  Declined,
+  ImportFailed,
+  Imported,
+  Previewed,       // a dry run whose import would go ahead
+  PreviewRefused,  // a dry run whose import the report's enterprise code or an unreadable report would stop
+  RestoreFailed,
+  Restored,
+};
 
 namespace messages {
 std::string editionRunning(Kind kind);
@@ -40,9 +53,24 @@ std::string wrongReport(Kind kind);
 inline constexpr std::string_view kConfirmCaption = "警告";
 inline constexpr std::string_view kConfirm =
     "注意：导入上报数据必须在系统数据库为空时进行。\r\n数据库中有数据时会删除已有数据。是否导入？";
+inline constexpr std::string_view kDryRun = "试运行：导入将删除和写入详细信息中所列的数据。数据库未被改动。";
+inline constexpr std::string_view kDryRunRefused =
+    "试运行：数据文件不能导入这个数据库（见详细信息），导入会失败。数据库未被改动。";
+inline constexpr std::string_view kNotASafetyCopy = "所选择的文件不是本程序保存的安全副本，请重新选择。";
+// The restore's question: the copy's time and rows.
+std::string restoreQuestion(const SafetyRecord& record);
 }  // namespace messages
 
+// The import button's road. Before the question, the preview (what the import deletes and what
+// the report holds) is read and shown as the question's detail. `dryRun`: the road stops there,
+// shows the preview as a message and changes nothing (Previewed or PreviewRefused).
 RoadOutcome runImportRoad(Kind kind, const std::string& reportFileName, ConnectionCheck& check, ImportRun& run,
-                          Dialogs& dialogs, ImportRoadFrontEnd& frontEnd);
+                          Dialogs& dialogs, ImportRoadFrontEnd& frontEnd, bool dryRun = false);
+
+// The road of a safety copy chosen as the report (recognised by its record): the same checks as
+// an import's, then the question whether to put the database back as it was at the copy's time,
+// then the restore run.
+RoadOutcome runRestoreRoad(Kind kind, const std::string& copyPath, const SafetyRecord& record, ConnectionCheck& check,
+                           RestoreRun& run, Dialogs& dialogs, ImportRoadFrontEnd& frontEnd);
 
 }  // namespace halvoris

@@ -57,9 +57,9 @@ void QtDialogs::showMessage(std::string_view text, std::string_view caption, Mes
   messageBox(text, caption, icon, detail, parent_)->exec();
 }
 
-bool QtDialogs::askYesNo(std::string_view text, std::string_view caption, MessageIcon icon) {
+bool QtDialogs::askYesNo(std::string_view text, std::string_view caption, MessageIcon icon, const Detail& detail) {
   if (headlessPlatform()) {
-    print(text, caption);
+    print(text, caption, detail);
     return false;
   }
   QMessageBox box(boxIcon(icon), fromUtf8(caption), fromUtf8(text), QMessageBox::Yes | QMessageBox::No, parent_);
@@ -67,6 +67,11 @@ bool QtDialogs::askYesNo(std::string_view text, std::string_view caption, Messag
   box.button(QMessageBox::Yes)->setText(QStringLiteral("是(&Y)"));
   box.button(QMessageBox::No)->setText(QStringLiteral("否(&N)"));
   box.setDefaultButton(QMessageBox::Yes);
+  if (!detail.empty()) {
+    QStringList lines;
+    for (const std::string& line : detail) lines << fromUtf8(line);
+    box.setDetailedText(lines.join(QLatin1Char('\n')));
+  }
   return box.exec() == QMessageBox::Yes;
 }
 

@@ -27,7 +27,7 @@ class QtDialogs : public Dialogs {
   // On a screen the detail sits behind the box's details button.
   void showMessage(std::string_view text, std::string_view caption, MessageIcon icon,
                    const Detail& detail = {}) override;
-  bool askYesNo(std::string_view text, std::string_view caption, MessageIcon icon) override;
+  bool askYesNo(std::string_view text, std::string_view caption, MessageIcon icon, const Detail& detail = {}) override;
   // The screen cursor: the hourglass stays over every window of the program until Default.
   void setCursor(ScreenCursor cursor) override;
 

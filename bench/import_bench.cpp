@@ -11,7 +11,10 @@
 //           one of its own on port 3059 that lets the loopback go unencrypted, as the embedded
 //           engine's calls are; HALVORIS_BENCH_WIRECRYPT=Required gives the server's default);
 //   plain:  a fresh embedded database, the rows already in memory, one prepared INSERT per table
-//           and a loop of setParam and execute, nothing else.
+//           and a loop of setParam and execute, nothing else;
+//   full:   an embedded database that holds the report's rows already: their safety copy on its
+//           own (at most a quarter of the import's time), then the import over them (safety
+//           copy, purge, copy).
 // The phases take turns; it prints the best of a few runs of each, the import against the plain
 // loop, the server against the embedded import, and the import's peak memory against the
 // largest table file + 64 MB.
@@ -44,6 +47,7 @@
 #include "data/client/login.h"
 #include "data/connection_check.h"
 #include "import/import_run.h"
+#include "import/safety_copy.h"
 #include "testkit/demo_data.h"
 #include "testkit/demo_report.h"
 #include "testkit/firebird_fixture.h"
@@ -357,6 +361,7 @@ int importPhase(const std::string& reportPath, const std::string& appDir, testki
   ImportRun run{
       {dm.IBDatabase, *form.IBQTest, *form.IBQDB, CDS_Dat}, dm.IBTransaction, dialogs, progress, appDir, {}, {}};
   run.logPath = db.folder() + "/import.log";  // the run log is part of the import, but not the user's
+  run.safetyFolder = db.folder() + "/safety";
 
   const double ownBefore = ownCpuSeconds(), serverBefore = serverCpuSeconds();
   const auto start = std::chrono::steady_clock::now();
@@ -379,6 +384,55 @@ int importPhase(const std::string& reportPath, const std::string& appDir, testki
   checkCounts(db);
   std::cout << took.count() << " " << peak << " " << wire << " " << ownCpu << " "
             << (road == testkit::Road::Server ? serverCpu : -1.0) << std::endl;
+  return 0;
+}
+
+// An import over a database that holds the report's rows already: the safety copy of those rows
+// on its own, then the whole import (copy, purge, copy of the report). Prints "copy <seconds>
+// <bytes>", then the phase's line for the import.
+int fullPhase(const std::string& reportPath, const std::string& appDir) {
+  testkit::TempDatabase db;
+  createDatabase(db);
+  testkit::RecordingDialogs dialogs;
+  PathEdit edit;
+  edit.setText(db.path());
+  TDMData dm;
+  FormDataComponents form;
+  dm.BindDataComponents(form);
+  ConnectionCheck check(dm, *form.IBQTest, edit, dialogs);
+  std::optional<tablefile::TableFile> CDS_Dat;
+  NoProgress progress;
+  ImportRun run{
+      {dm.IBDatabase, *form.IBQTest, *form.IBQDB, CDS_Dat}, dm.IBTransaction, dialogs, progress, appDir, {}, {}};
+  run.logPath = db.folder() + "/import.log";
+  run.safetyFolder = db.folder() + "/safety";
+  auto connect = [&] {
+    if (!check.ConnectDatabase(kKind, kModeImport)) throw std::runtime_error("the connection check failed");
+  };
+  connect();
+  if (!run.RunImport(kKind, reportPath, check.DbCorpCode, DbSchemaVersion))
+    throw std::runtime_error("the first import failed: " + run.lastError);
+
+  // The copy alone, in the transaction that an import would run in.
+  connect();
+  const auto copyStart = std::chrono::steady_clock::now();
+  const SafetyCopy copy =
+      writeSafetyCopy(dm.IBDatabase, dm.IBTransaction, kKind, DbSchemaVersion, check.DbCorpCode, run.safetyFolder);
+  const std::chrono::duration<double> copyTook = std::chrono::steady_clock::now() - copyStart;
+  std::int64_t copied = 0;
+  for (const auto& t : copy.record.tables) copied += t.value;
+  if (copied != totalRows()) throw std::runtime_error("the safety copy holds " + std::to_string(copied) + " rows");
+
+  connect();
+  const auto start = std::chrono::steady_clock::now();
+  const bool ok = run.RunImport(kKind, reportPath, check.DbCorpCode, DbSchemaVersion);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  if (!ok) throw std::runtime_error("the import over the full database failed: " + run.lastError);
+  const long peak = peakKb();
+  dm.CloseDatabase();
+  checkCounts(db);
+  std::cout << "copy " << copyTook.count() << " " << copy.size << "\n";
+  std::cout << took.count() << " " << peak << " - -1 -1" << std::endl;
   return 0;
 }
 
@@ -499,12 +553,23 @@ int orchestrate(int runs) {
     std::cout << "the server's threads and every phase kept on CPU " << cpu << std::endl;
 
   // The phases take turns; on a shared machine the fastest run of each is the one least disturbed.
-  PhaseResult imp{1e300, 0, "-"}, plain{1e300, 0, "-"}, srv{1e300, 0, "-"};
+  PhaseResult imp{1e300, 0, "-"}, plain{1e300, 0, "-"}, srv{1e300, 0, "-"}, full{1e300, 0, "-"};
+  double copySeconds = 1e300;
+  std::uintmax_t copyBytes = 0;
   const std::string app = (folder / "app").string() + "/";
   for (int run = 1; run <= runs; ++run) {
     const PhaseResult i = parse(runPhase({"--phase", "import", report, app}));
     const PhaseResult p = parse(runPhase({"--phase", "plain"}));
-    std::printf("run %d: import %.2f s, plain loop %.2f s", run, i.seconds, p.seconds);
+    const std::string fullOutput = runPhase({"--phase", "full", report, app});
+    const PhaseResult f = parse(fullOutput);
+    double copy = 0;
+    std::istringstream copyLine(fullOutput.substr(fullOutput.find("copy ") + 5));
+    if (fullOutput.find("copy ") == std::string::npos || !(copyLine >> copy >> copyBytes))
+      throw std::runtime_error("unreadable phase output: " + fullOutput);
+    std::printf("run %d: import %.2f s, plain loop %.2f s, over a full database %.2f s (its safety copy %.2f s)", run,
+                i.seconds, p.seconds, f.seconds, copy);
+    full = {std::min(full.seconds, f.seconds), std::max(full.peakKb, f.peakKb), "-"};
+    copySeconds = std::min(copySeconds, copy);
     if (server) {
       const PhaseResult s = parse(runPhase({"--phase", "server", report, app}));
       std::printf(", through the server %.2f s (wire %s", s.seconds, s.wire.c_str());
@@ -548,9 +613,17 @@ int orchestrate(int runs) {
           serverRatio);
     }
   }
+  const double copyShare = copySeconds / imp.seconds;
+  std::printf("import over a full database: %.2f s\n", full.seconds);
+  std::printf("safety copy of the full database: %.2f s, %ju KB; / the report's import: %.3f (target <= 0.25) %s\n",
+              copySeconds, copyBytes / 1024, copyShare, copyShare <= 0.25 ? "met" : "MISSED");
+  // The import that a copy is part of: over a database that holds rows.
+  std::printf("safety copy / the import over a full database (which includes it): %.3f\n", copySeconds / full.seconds);
+  met = met && copyShare <= 0.25;
   std::printf("peak memory of the import: %ld KB, bound %ld KB (largest table file + 64 MB) %s\n", imp.peakKb, boundKb,
               imp.peakKb < boundKb ? "met" : "MISSED");
-  return met && imp.peakKb < boundKb ? 0 : 1;
+  std::printf("peak memory over a full database: %ld KB %s\n", full.peakKb, full.peakKb < boundKb ? "met" : "MISSED");
+  return met && imp.peakKb < boundKb && full.peakKb < boundKb ? 0 : 1;
 }
 
 }  // namespace
@@ -564,6 +637,7 @@ int main(int argc, char** argv) {
     if (args.size() == 4 && args[0] == "--phase" && args[1] == "server")
       return importPhase(args[2], args[3], testkit::Road::Server);
     if (args.size() == 2 && args[0] == "--phase" && args[1] == "plain") return plainPhase();
+    if (args.size() == 4 && args[0] == "--phase" && args[1] == "full") return fullPhase(args[2], args[3]);
     // For profiling a phase by hand: the report alone.
     if (args.size() == 3 && args[0] == "--phase" && args[1] == "report") {
       fs::create_directories(args[2] + ".files");
@@ -576,7 +650,7 @@ int main(int argc, char** argv) {
       return orchestrate(std::atoi(args[1].c_str()));
     std::cerr
         << "usage: bench_import [--runs N] | --phase report REPORT | --phase import|server REPORT APPDIR/ | --phase "
-           "plain\n";
+           "plain | --phase full REPORT APPDIR/\n";
     return 2;
   } catch (const std::exception& e) {
     std::cerr << "bench_import: " << e.what() << "\n";

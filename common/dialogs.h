@@ -23,8 +23,10 @@ class Dialogs {
   virtual ~Dialogs() = default;
   virtual void showMessage(std::string_view text, std::string_view caption, MessageIcon icon,
                            const Detail& detail = {}) = 0;
-  // Yes (the default button) gives true.
-  virtual bool askYesNo(std::string_view text, std::string_view caption, MessageIcon icon) = 0;
+  // Yes (the default button) gives true. `detail`: what the answer decides, shown beside the
+  // question (the window's details, the command line's "详细信息:" lines before it).
+  virtual bool askYesNo(std::string_view text, std::string_view caption, MessageIcon icon,
+                        const Detail& detail = {}) = 0;
   virtual void setCursor(ScreenCursor) {}
 };
 

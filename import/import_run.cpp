@@ -24,6 +24,7 @@ std::string_view failurePrefix(std::string_view message) {
   if (message == tags::kDel) return "删除数据库中已有数据出错，";
   if (message == tags::kInsert) return "插入数据出错，";
   if (message == tags::kDatVersion) return "数据文件的版本高于数据库的版本，请先升级数据库，";
+  if (message == tags::kSafetyCopy) return kSafetyCopyFailedPrefix;
   return "意外错误，";
 }
 
@@ -67,6 +68,7 @@ bool ImportRun::RunImport(Kind kind, const std::string& reportPath, const std::s
   std::string work;
   lastError.clear();
   detail.clear();
+  safetyCopy.reset();
   RunRecord record = startRecord(kind, components.database.path(), reportPath);
   record.server = serverLine(components.database);
   // The report's fingerprint for the run log takes a tenth of a second per 15 MB: it is worked out
@@ -133,6 +135,21 @@ bool ImportRun::RunImport(Kind kind, const std::string& reportPath, const std::s
       if (DbSchemaVersion < reportVersion) fail(tags::kDatVersion, detail, versionDetail());
     }
 
+    // What the purge deletes is saved first, in this transaction, so that the import can be undone.
+    step = "保存数据库中已有的数据（安全副本）";
+    std::future<std::string> copyFingerprint;
+    try {
+      safetyCopy = writeSafetyCopy(components.database, transaction, kind, DbSchemaVersion, DbCorpCode,
+                                   safetyFolder.empty() ? defaultSafetyFolder() : safetyFolder);
+      copyFingerprint = fingerprintSafetyCopy(safetyCopy->path);
+    } catch (const SafetyCopyError& e) {
+      lastError = e.what();
+      fail(tags::kSafetyCopy, detail,
+           {"保存安全副本失败: " + std::string(e.what()), "数据库中的数据未被删除。",
+            "请检查安全副本文件夹（" + utf8FromNative(safetyFolder.empty() ? defaultSafetyFolder() : safetyFolder) +
+                "）所在磁盘的空间和写入权限。"});
+    }
+
     progress.setMax(50);
     step = "删除数据库中已有的数据";
     for (const PurgeCall& call : purgeCalls(kind, DbSchemaVersion)) {
@@ -167,7 +184,9 @@ bool ImportRun::RunImport(Kind kind, const std::string& reportPath, const std::s
     const std::string folder = work.substr(0, work.size() - 1);
     ClearFolder(folder);
     RemoveEmptyFolder(folder);
-    dialogs.showMessage(kImportSucceeded, "信息", MessageIcon::Information);
+    safetyCopy->sha256 = copyFingerprint.get();
+    detail = safetyCopyDetail(*safetyCopy);
+    dialogs.showMessage(kImportSucceeded, "信息", MessageIcon::Information, detail);
     finish(true, std::string(kImportSucceeded));
     return true;
   } catch (const std::exception& e) {

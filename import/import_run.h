@@ -5,12 +5,14 @@
 // the outcome.
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "common/dialogs.h"
 #include "common/kinds.h"
+#include "import/safety_copy.h"
 #include "import/table_copy.h"
 
 namespace halvoris {
@@ -38,6 +40,7 @@ inline constexpr const char* kFullCorpCode = "FullCorpCode Error";
 inline constexpr const char* kDatVersion = "Dat Version Error";
 inline constexpr const char* kDel = "Del Error";
 inline constexpr const char* kInsert = "Insert Error";
+inline constexpr const char* kSafetyCopy = "Safety Copy Error";  // the rows to be replaced could not be saved
 }  // namespace tags
 
 // The first half of the failure message for an exception's message (exact, case-sensitive);
@@ -59,8 +62,14 @@ struct ImportRun {
 
   // For tests and diagnostics: the reason behind the last failure, in English.
   std::string lastError = {};
-  // The lines of cause shown beside the last failure's message; empty after a success.
+  // The lines of cause shown beside the last failure's message; after a success, the lines that
+  // name the safety copy.
   Detail detail = {};
+
+  // Where the safety copies go; empty: the user's state folder (defaultSafetyFolder).
+  std::string safetyFolder = {};
+  // The copy of the rows that the last run replaced, once written.
+  std::optional<SafetyCopy> safetyCopy = {};
 
   bool RunImport(Kind kind, const std::string& reportPath, const std::string& DbCorpCode, int DbSchemaVersion);
 };

@@ -10,6 +10,8 @@ chmod 700 "$demo/run"
 export FIREBIRD_LOCK=$demo/lock
 export XDG_RUNTIME_DIR=$demo/run
 export HALVORIS_REGISTRY=$demo/registry.reg
+# The run log and the safety copies stay with the demo's files.
+export XDG_STATE_HOME=$demo/state
 
 "$build/testkit/halvoris-demo-db" --kind 1 "$demo/corp.fdb"
 "$build/testkit/halvoris-demo-report" --kind 1 "$demo/K-demo-report.dat"
@@ -21,8 +23,15 @@ echo
 echo "\$ halvoris-cli test --kind 1"
 "$cli" test --kind 1
 echo
+echo "\$ halvoris-cli import --kind 1 --report $demo/K-demo-report.dat --dry-run"
+"$cli" import --kind 1 --report "$demo/K-demo-report.dat" --dry-run
+echo
 echo "\$ halvoris-cli import --kind 1 --report $demo/K-demo-report.dat --yes"
 "$cli" import --kind 1 --report "$demo/K-demo-report.dat" --yes
+copy=$(ls "$XDG_STATE_HOME"/halvoris/safety/*.dat | head -n 1)
+echo
+echo "\$ halvoris-cli restore --kind 1 --from $copy --yes    (the rows the import replaced)"
+"$cli" restore --kind 1 --from "$copy" --yes
 echo
 echo "demo files: $demo"
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x "$build/app/halvoris" ]; then

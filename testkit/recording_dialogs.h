@@ -35,14 +35,21 @@ struct Box {
   }
 };
 
+// The boxes as the user first sees them.
+inline std::vector<Box> withoutDetails(const std::vector<Box>& boxes) {
+  std::vector<Box> out;
+  for (const Box& b : boxes) out.push_back(b.withoutDetail());
+  return out;
+}
+
 class RecordingDialogs : public Dialogs {
  public:
   void showMessage(std::string_view text, std::string_view caption, MessageIcon icon,
                    const Detail& detail = {}) override {
     boxes.push_back({std::string(text), std::string(caption), icon, false, detail});
   }
-  bool askYesNo(std::string_view text, std::string_view caption, MessageIcon icon) override {
-    boxes.push_back({std::string(text), std::string(caption), icon, true, {}});
+  bool askYesNo(std::string_view text, std::string_view caption, MessageIcon icon, const Detail& detail = {}) override {
+    boxes.push_back({std::string(text), std::string(caption), icon, true, detail});
     if (onQuestion) onQuestion();
     if (answers.empty()) return false;
     const bool a = answers.front();

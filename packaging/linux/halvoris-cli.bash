@@ -1,5 +1,5 @@
 # bash completion for halvoris-cli: its commands, each command's options, the kinds 1 to 5, and
-# file names for --db, --report and dump.
+# file names for --db, --report, --from and dump.
 
 _halvoris_cli() {
   local cur prev words cword
@@ -8,7 +8,7 @@ _halvoris_cli() {
   local command="" i
   for ((i = 1; i < cword; i++)); do
     case ${words[i]} in
-      test | import | dump | help)
+      test | import | restore | dump | help)
         command=${words[i]}
         break
         ;;
@@ -16,7 +16,7 @@ _halvoris_cli() {
   done
 
   if [[ -z $command ]]; then
-    COMPREPLY=($(compgen -W 'test import dump --help --version' -- "$cur"))
+    COMPREPLY=($(compgen -W 'test import restore dump --help --version' -- "$cur"))
     return
   fi
 
@@ -29,7 +29,7 @@ _halvoris_cli() {
       _filedir '@(gdb|GDB|fdb|FDB|ib|IB)'
       return
       ;;
-    --report)
+    --report | --from)
       _filedir '@(dat|DAT)'
       return
       ;;
@@ -40,7 +40,10 @@ _halvoris_cli() {
       COMPREPLY=($(compgen -W '--kind --db' -- "$cur"))
       ;;
     import)
-      COMPREPLY=($(compgen -W '--kind --db --report --yes' -- "$cur"))
+      COMPREPLY=($(compgen -W '--kind --db --report --yes --dry-run' -- "$cur"))
+      ;;
+    restore)
+      COMPREPLY=($(compgen -W '--kind --db --from --yes' -- "$cur"))
       ;;
     dump)
       _filedir '@(cds|CDS|dat|DAT)'

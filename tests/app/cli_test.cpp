@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/import_road.h"
 #include "common/kinds.h"
 #include "common/named_mutex.h"
 #include "common/process_locale.h"
@@ -449,7 +450,11 @@ TEST_P(CliEveryKind, ImportWithYesReplacesTheData) {
   const Outcome o = cli({"import", "--kind", std::to_string(kind), "--db", db->path(), "--report", path, "--yes"});
   EXPECT_EQ(o.out, std::string(kConfirm) + "y\n" + kImported);
   EXPECT_EQ(o.exitCode, 0);
-  EXPECT_EQ(o.err, "");  // no progress lines without a terminal
+  // No progress lines without a terminal: the preview before the question, the safety copy after.
+  EXPECT_EQ(
+      detailProblem(o.err, {"将删除数据库 " + db->path() + " 中 ", "  表 " + report.table + ": ", "数据文件中的表文件",
+                            "（与数据库相符）", "安全副本（导入前数据库中的数据）: " + root_, "安全副本 SHA-256: "}),
+      "");
   EXPECT_EQ(rowCount(*db, report.table), 1u) << report.table;
   EXPECT_FALSE(fs::exists(workFolder()));
 }
@@ -494,10 +499,13 @@ TEST_P(CliImportCommand, WalksTheImportRoad) {
   const Outcome o = cli(args);
   EXPECT_EQ(o.out, c.out);
   EXPECT_EQ(o.exitCode, c.exitCode);
-  if (c.detail.empty())
+  // The question comes with the preview of what the import deletes.
+  std::vector<std::string> detail = c.detail;
+  if (o.out.starts_with(kConfirm)) detail.push_back("将删除数据库 {db} 中 ");
+  if (detail.empty())
     EXPECT_EQ(o.err, "");
   else
-    EXPECT_EQ(detailProblem(o.err, replaced_all(c.detail, {{"{db}", db->path()}, {"{report}", reportPath}})), "");
+    EXPECT_EQ(detailProblem(o.err, replaced_all(detail, {{"{db}", db->path()}, {"{report}", reportPath}})), "");
   if (c.exitCode == 0)
     EXPECT_EQ(rowCount(*db, changed.table), 1u) << changed.table;
   else
@@ -622,6 +630,103 @@ INSTANTIATE_TEST_SUITE_P(Cases, CliOnTerminal,
                                            TerminalCase{"AskedAgainUntilAnswered", "maybe\n\nY\n", 3, true},
                                            TerminalCase{"EndOfInputIsNo", "\x04", 1, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// --dry-run shows what an import would delete and write and changes nothing; restore puts a
+// safety copy back.
+
+std::vector<fs::path> filesIn(const std::string& folder) {
+  std::vector<fs::path> out;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) out.push_back(it->path());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+struct DryRunCase {
+  const char* name;
+  std::string reportName;
+  bool otherEnterprise;  // the report carries another enterprise's code
+  std::string out;
+  int exitCode;
+};
+void PrintTo(const DryRunCase& c, std::ostream* os) { *os << c.name; }
+
+class CliDryRun : public Cli, public ::testing::WithParamInterface<DryRunCase> {};
+
+TEST_P(CliDryRun, ShowsThePreviewAndChangesNothing) {
+  const DryRunCase& c = GetParam();
+  auto db = demoDatabase(1);
+  testkit::ReportContent content = testkit::demoReportContent(Kind::Dev);
+  if (c.otherEnterprise) {
+    testkit::TableDef& t = content.tables[0];
+    content.rows[1].at(0)[static_cast<std::size_t>(t.columnIndex("FULL_CORPCODE"))] = Value::text("K-OTHER");
+  }
+  const std::string path = writeReport(c.reportName, testkit::buildReportFile(content));
+  const auto before = snapshot(*db, 1);
+
+  const Outcome o = cli({"import", "--kind", "1", "--db", db->path(), "--report", path, "--dry-run"});
+  EXPECT_EQ(o.out, c.out);
+  EXPECT_EQ(o.exitCode, c.exitCode);
+  if (c.exitCode == 0 || c.otherEnterprise) {
+    EXPECT_EQ(
+        detailProblem(o.err, {"将删除数据库 " + db->path() + " 中 50 个表的共 ",
+                              "  表 TB_CORP_BASIC_INFO: ", "数据文件中的表文件（", "  TB_CORP_BASIC_INFO.cds: ",
+                              c.otherEnterprise ? "数据文件的企业代码: K-OTHER（与数据库不相符" : "（与数据库相符）"}),
+        "");
+  }
+  EXPECT_EQ(snapshot(*db, 1), before);
+  EXPECT_FALSE(fs::exists(workFolder()));
+  EXPECT_EQ(filesIn(root_ + "/state/halvoris/safety"), std::vector<fs::path>{});  // no copy: nothing is deleted
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CliDryRun,
+                         ::testing::Values(DryRunCase{"WouldImport", "K-report.dat", false,
+                                                      "信息: " + std::string(messages::kDryRun) + "\n", 0},
+                                           DryRunCase{"OtherEnterprise", "K-report.dat", true,
+                                                      "信息: " + std::string(messages::kDryRunRefused) + "\n", 1},
+                                           DryRunCase{"WrongLetter", "W-report.dat", false, kWrongReport, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Cli, RestorePutsBackWhatAnImportReplaced) {
+  auto db = demoDatabase(3);
+  const auto before = snapshot(*db, 3);
+  const ChangedReport changed = changedDemoReport(3);
+  const std::string report = writeReport("P-report.dat", changed.bytes);
+  ASSERT_EQ(cli({"import", "--kind", "3", "--db", db->path(), "--report", report, "--yes"}).exitCode, 0);
+  ASSERT_NE(snapshot(*db, 3), before);
+  const auto copies = filesIn(root_ + "/state/halvoris/safety");
+  ASSERT_EQ(copies.size(), 1u);
+  const std::string copy = copies[0].string();
+
+  // Without --yes and a terminal the answer is No.
+  const Outcome no = cli({"restore", "--kind", "3", "--db", db->path(), "--from", copy});
+  EXPECT_EQ(no.exitCode, 1);
+  EXPECT_TRUE(no.out.starts_with("警告: 注意：将把数据库恢复为安全副本中 ")) << no.out;
+  EXPECT_TRUE(no.out.ends_with("是否恢复？\nn\n")) << no.out;
+  EXPECT_EQ(detailProblem(no.err, {"安全副本: " + copy, "安全副本的时间: ", "表 tbPGProjects: "}), "");
+
+  const Outcome yes = cli({"restore", "--kind", "3", "--db", db->path(), "--from", copy, "--yes"});
+  EXPECT_EQ(yes.exitCode, 0) << yes.out << yes.err;
+  EXPECT_TRUE(yes.out.ends_with("y\n信息: 数据恢复成功！\n")) << yes.out;
+  EXPECT_EQ(detailProblem(yes.err, {"已恢复为安全副本 " + copy, "安全副本（恢复前数据库中的数据）: "}), "");
+  auto restored = snapshot(*db, 3);
+  // Generators never go back: those the import stepped stay where they are.
+  for (auto& [name, lines] : restored)
+    if (name.starts_with("generator ")) {
+      EXPECT_GE(std::stoll(lines.at(0)), std::stoll(before.at(name).at(0))) << name;
+      lines = before.at(name);
+    }
+  EXPECT_EQ(restored, before);
+  EXPECT_EQ(filesIn(root_ + "/state/halvoris/safety").size(), 2u);  // the restore kept what it replaced
+
+  // A report of the editions is no safety copy, whatever it is named.
+  const Outcome notCopy = cli({"restore", "--kind", "3", "--db", db->path(), "--from", report, "--yes"});
+  EXPECT_EQ(notCopy.exitCode, 1);
+  EXPECT_EQ(notCopy.out, "信息: " + std::string(messages::kNotASafetyCopy) + "\n");
+  EXPECT_EQ(detailProblem(notCopy.err, {"文件: " + report}), "");
+  EXPECT_EQ(cli({"restore", "--kind", "3", "--db", db->path()}).exitCode, 2);  // --from is needed
+}
 
 // ---------------------------------------------------------------------------------------------
 // Users' folders: Chinese folder and file names, blanks, the 500-byte limit, and a program folder

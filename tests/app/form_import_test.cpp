@@ -1,10 +1,12 @@
 // The test and import buttons' handlers on real embedded databases of each kind's schema.
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "app/form_handlers.h"
 #include "app/import_road.h"
 #include "common/named_mutex.h"
 #include "form_fixture.h"
@@ -82,7 +84,7 @@ TEST_P(ReportName, FitsTheKindOrIsRefusedBeforeTheLock) {
   EXPECT_TRUE(f->DbChecked());
   if (c.fits) {
     // The name passes; the file need not exist to reach the confirmation, answered No here.
-    EXPECT_EQ(dialogs.boxes, std::vector<Box>{kConfirm});
+    EXPECT_EQ(withoutDetails(dialogs.boxes), std::vector<Box>{kConfirm});
     EXPECT_TRUE(lockedAtQuestion);
   } else {
     ASSERT_EQ(dialogs.boxes.size(), 1u);
@@ -128,13 +130,80 @@ TEST_P(Import, YesReplacesTheRowsAndReportsSuccess) {
   watchQuestion();
 
   click(FormControl::btnOK);
-  EXPECT_EQ(dialogs.boxes, (std::vector<Box>{kConfirm, {"数据导入成功！", "信息", MessageIcon::Information, false}}));
+  EXPECT_EQ(withoutDetails(dialogs.boxes),
+            (std::vector<Box>{kConfirm, {"数据导入成功！", "信息", MessageIcon::Information, false}}));
+  // The question's details: what will be deleted (entry 2 is empty now) and what the report holds.
+  EXPECT_EQ(dialogs.boxes[0].missingFromDetail(
+                {"将删除数据库 " + db.path() + " 中 ",
+                 "  表 " + std::string(tableName(kind, 1)) + ": " + std::to_string(designed[0]) + " 行",
+                 "数据文件中的表文件", "  " + tableFileName(kind, 1) + ": ", "（与数据库相符）"}),
+            "")
+      << dialogs.boxes[0].detailText();
+  EXPECT_EQ(dialogs.boxes[0].detailText().find("  表 " + std::string(tableName(kind, 2)) + ": "), std::string::npos);
+  EXPECT_EQ(dialogs.boxes[1].missingFromDetail({"安全副本（导入前数据库中的数据）: ", "安全副本 SHA-256: "}), "");
   EXPECT_TRUE(lockedAtQuestion);
   EXPECT_EQ(window.progressMax, 50);
   EXPECT_EQ(window.progressPosition(), 50);
   expectIdle();
   dm->CloseDatabase();  // commits what the import left in the transaction
   EXPECT_EQ(rowCounts(), designed);
+}
+
+// The safety copies of a database in the user's state folder, oldest first.
+std::vector<std::string> safetyCopiesOf(const std::string& database) {
+  std::vector<std::pair<std::string, std::string>> found;
+  std::error_code ec;
+  const std::string folder = std::string(std::getenv("XDG_STATE_HOME")) + "/halvoris/safety";
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (const auto r = readSafetyRecord(it->path().string()); r && r->database == database)
+      found.push_back({r->time + it->path().string(), it->path().string()});
+  std::sort(found.begin(), found.end());
+  std::vector<std::string> out;
+  for (const auto& f : found) out.push_back(f.second);
+  return out;
+}
+
+// A safety copy chosen as the report is recognised by its record, whatever its name, and the
+// import button asks whether to put the database back as it was.
+TEST_F(OnDatabase, ASafetyCopyChosenAsTheReportPutsTheDatabaseBack) {
+  openOn(Kind::Dev);
+  const auto before = rowCounts();
+  testkit::ReportContent content = testkit::demoReportContent(Kind::Dev);
+  content.rows.erase(2);
+  const std::string report = inFolder("K-report.dat");
+  testkit::writeBytes(report, testkit::buildReportFile(content));
+  setReport(report);
+  dialogs.answers = {true};
+  click(FormControl::btnOK);
+  ASSERT_EQ(dialogs.boxes.back().text, "数据导入成功！");
+  dm->CloseDatabase();
+  ASSERT_EQ(rowCount(2), 0);
+  const std::vector<std::string> copies = safetyCopiesOf(db.path());
+  ASSERT_EQ(copies.size(), 1u);
+  // Named so that an import would refuse it: the record decides, not the name.
+  const std::string copy = inFolder("backup of the old data.dat");
+  std::filesystem::copy_file(copies[0], copy);
+  const SafetyRecord record = *readSafetyRecord(copy);
+
+  dialogs.boxes.clear();
+  setReport(quotedPickedPath(copy));
+  dialogs.answers = {true};
+  watchQuestion();
+  click(FormControl::btnOK);
+  ASSERT_EQ(dialogs.boxes.size(), 2u);
+  EXPECT_EQ(dialogs.boxes[0].withoutDetail(),
+            (Box{messages::restoreQuestion(record), "警告", MessageIcon::Warning, true}));
+  EXPECT_NE(dialogs.boxes[0].text.find(record.time), std::string::npos);
+  EXPECT_EQ(dialogs.boxes[0].missingFromDetail(
+                {"安全副本: " + copy, "安全副本的时间: " + record.time,
+                 "表 " + std::string(tableName(Kind::Dev, 2)) + ": " + std::to_string(before[1]) + " 行"}),
+            "");
+  EXPECT_EQ(dialogs.boxes[1].withoutDetail(), (Box{"数据恢复成功！", "信息", MessageIcon::Information, false}));
+  EXPECT_TRUE(lockedAtQuestion);
+  expectIdle();
+  dm->CloseDatabase();
+  EXPECT_EQ(rowCounts(), before);
+  EXPECT_EQ(safetyCopiesOf(db.path()).size(), 2u);  // what the restore replaced is kept too
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, Import,
@@ -150,7 +219,7 @@ TEST_F(OnDatabase, NoLeavesTheDatabaseAndTheWindowAsTheyWere) {
   setReport(report);
   dialogs.answers = {false};
   click(FormControl::btnOK);
-  EXPECT_EQ(dialogs.boxes, std::vector<Box>{kConfirm});
+  EXPECT_EQ(withoutDetails(dialogs.boxes), std::vector<Box>{kConfirm});
   expectIdle();
   dm->CloseDatabase();
   EXPECT_EQ(rowCounts(), before);
@@ -183,13 +252,13 @@ TEST_F(OnDatabase, RunningEditionIsNamedAndNothingIsTried) {
     ASSERT_FALSE(edition.alreadyExisted());
     click(FormControl::btnOK);
   }
-  EXPECT_EQ(dialogs.boxes, (std::vector<Box>{{"Halvoris(物业企业版)已在运行，请退出后再尝试导入数据。", "系统重复运行",
-                                              MessageIcon::Warning, false}}));
+  EXPECT_EQ(withoutDetails(dialogs.boxes), (std::vector<Box>{{"Halvoris(物业企业版)已在运行，请退出后再尝试导入数据。",
+                                                              "系统重复运行", MessageIcon::Warning, false}}));
   EXPECT_FALSE(dm->connected());
   expectIdle();
   // The test held the name only for its moment: with the edition gone the road goes on.
   click(FormControl::btnOK);
-  EXPECT_EQ(dialogs.boxes.back(), kConfirm);
+  EXPECT_EQ(dialogs.boxes.back().withoutDetail(), kConfirm);
   EXPECT_FALSE(NamedMutex(SystemMutexNames(Kind::Prop)).alreadyExisted());
 }
 
@@ -236,7 +305,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(OnDatabase, TestButtonReportsTheConnection) {
   openOn(Kind::Appr);
   click(FormControl::btnTestConnect);
-  EXPECT_EQ(dialogs.boxes, (std::vector<Box>{{"成功连接到数据库。", "信息", MessageIcon::Warning, false}}));
+  EXPECT_EQ(withoutDetails(dialogs.boxes),
+            (std::vector<Box>{{"成功连接到数据库。", "信息", MessageIcon::Warning, false}}));
   EXPECT_TRUE(f->DbChecked());
   EXPECT_EQ(f->DbCorpCode(), testkit::demoCorpCode(Kind::Appr));
   window.textOf(FileEdit::DBFilename) = inFolder("missing.gdb");
@@ -270,7 +340,8 @@ TEST_F(OnDatabase, CloseDuringTheImportWaitsForItsEnd) {
   EXPECT_TRUE(stillOpen);
   EXPECT_TRUE(busy);
   EXPECT_EQ(f->CorpKind(), Kind::Dev);
-  EXPECT_EQ(dialogs.boxes, (std::vector<Box>{kConfirm, {"数据导入成功！", "信息", MessageIcon::Information, false}}));
+  EXPECT_EQ(withoutDetails(dialogs.boxes),
+            (std::vector<Box>{kConfirm, {"数据导入成功！", "信息", MessageIcon::Information, false}}));
   // The held-back close is made once, after the import's message.
   EXPECT_TRUE(window.closed);
   EXPECT_EQ(window.closeRequests, 3);

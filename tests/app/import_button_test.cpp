@@ -82,7 +82,7 @@ TEST_P(ReportName, FitsTheKindOrIsRefusedBeforeTheLock) {
   EXPECT_TRUE(w->handlers().DbChecked());
   if (c.fits) {
     // The name passes; the file need not exist to reach the confirmation, answered No here.
-    EXPECT_EQ(dialogs.boxes, std::vector<Box>{kConfirm});
+    EXPECT_EQ(withoutDetails(dialogs.boxes), std::vector<Box>{kConfirm});
     EXPECT_TRUE(lockedAtQuestion);
   } else {
     ASSERT_EQ(dialogs.boxes.size(), 1u);
@@ -121,13 +121,50 @@ TEST_P(Import, YesReplacesTheRowsAndReportsSuccess) {
   watchQuestion();
 
   QTest::mouseClick(w->btnOK, Qt::LeftButton);
-  EXPECT_EQ(dialogs.boxes, (std::vector<Box>{kConfirm, {"数据导入成功！", "信息", MessageIcon::Information, false}}));
+  EXPECT_EQ(withoutDetails(dialogs.boxes),
+            (std::vector<Box>{kConfirm, {"数据导入成功！", "信息", MessageIcon::Information, false}}));
   EXPECT_TRUE(lockedAtQuestion);
   EXPECT_EQ(w->ProgressBar->maximum(), 50);
   EXPECT_EQ(w->ProgressBar->value(), 50);
   expectIdle();
   dm->CloseDatabase();  // commits what the import left in the transaction
   EXPECT_EQ(rowCounts(), designed);
+}
+
+// The restore road in the Qt window: an import, then its safety copy chosen as the report.
+TEST_F(OnDatabase, ASafetyCopyChosenAsTheReportPutsTheDatabaseBack) {
+  openOn(Kind::Appr);
+  const auto before = rowCounts();
+  testkit::ReportContent content = testkit::demoReportContent(Kind::Appr);
+  content.rows.erase(2);
+  const std::string report = inFolder("P-report.dat");
+  testkit::writeBytes(report, testkit::buildReportFile(content));
+  w->FnE_Dat->setText(QString::fromStdString(report));
+  dialogs.answers = {true};
+  QTest::mouseClick(w->btnOK, Qt::LeftButton);
+  ASSERT_EQ(dialogs.boxes.back().text, "数据导入成功！");
+  const std::string detail = dialogs.boxes.back().detailText();
+  const std::string mark = "安全副本（导入前数据库中的数据）: ";
+  const std::size_t at = detail.find(mark);
+  ASSERT_NE(at, std::string::npos) << detail;
+  const std::string copy = detail.substr(at + mark.size(), detail.find('\n', at) - at - mark.size());
+  const std::optional<SafetyRecord> record = readSafetyRecord(copy);
+  ASSERT_TRUE(record) << copy;
+  dm->CloseDatabase();
+  ASSERT_EQ(rowCount(2), 0);
+
+  dialogs.boxes.clear();
+  w->FnE_Dat->setText(QString::fromStdString(copy));
+  dialogs.answers = {true};
+  watchQuestion();
+  QTest::mouseClick(w->btnOK, Qt::LeftButton);
+  EXPECT_EQ(withoutDetails(dialogs.boxes),
+            (std::vector<Box>{{messages::restoreQuestion(*record), "警告", MessageIcon::Warning, true},
+                              {"数据恢复成功！", "信息", MessageIcon::Information, false}}));
+  EXPECT_TRUE(lockedAtQuestion);
+  expectIdle();
+  dm->CloseDatabase();
+  EXPECT_EQ(rowCounts(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, Import, ::testing::Values(ImportCase{1, "K-report.dat"}));
@@ -145,7 +182,8 @@ TEST_F(OnDatabase, ChineseFoldersWithBlanksImport) {
   w->FnE_Dat->setText(QString::fromStdString(report));
   dialogs.answers = {true};
   QTest::mouseClick(w->btnOK, Qt::LeftButton);
-  EXPECT_EQ(dialogs.boxes, (std::vector<Box>{kConfirm, {"数据导入成功！", "信息", MessageIcon::Information, false}}));
+  EXPECT_EQ(withoutDetails(dialogs.boxes),
+            (std::vector<Box>{kConfirm, {"数据导入成功！", "信息", MessageIcon::Information, false}}));
   dm->CloseDatabase();
   std::filesystem::rename(moved, db.path());
   EXPECT_GT(rowCount(2), 0);
@@ -193,7 +231,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(OnDatabase, TestButtonReportsTheConnection) {
   openOn(Kind::Appr);
   QTest::mouseClick(w->btnTestConnect, Qt::LeftButton);
-  EXPECT_EQ(dialogs.boxes, (std::vector<Box>{{"成功连接到数据库。", "信息", MessageIcon::Warning, false}}));
+  EXPECT_EQ(withoutDetails(dialogs.boxes),
+            (std::vector<Box>{{"成功连接到数据库。", "信息", MessageIcon::Warning, false}}));
   EXPECT_TRUE(w->handlers().DbChecked());
   EXPECT_EQ(w->handlers().DbCorpCode(), testkit::demoCorpCode(Kind::Appr));
   w->DBFilename->setText(QString::fromStdString(inFolder("missing.gdb")));
@@ -228,7 +267,7 @@ TEST_F(OnDatabase, CloseDuringTheImportWaitsForItsEnd) {
   ASSERT_TRUE(clicked);
   EXPECT_TRUE(stillOpen);
   EXPECT_TRUE(busy);
-  EXPECT_EQ(dialogs.boxes.back(), (Box{"数据导入成功！", "信息", MessageIcon::Information, false}));
+  EXPECT_EQ(dialogs.boxes.back().withoutDetail(), (Box{"数据导入成功！", "信息", MessageIcon::Information, false}));
   EXPECT_FALSE(w->isVisible());
 }
 

@@ -180,8 +180,10 @@ TEST(QtDialogs, TheDetailFollowsTheMessageLineByLine) {
   QtDialogs dialogs;
   ::testing::internal::CaptureStderr();
   dialogs.showMessage("插入数据出错，数据导入失败！", "信息", MessageIcon::Information, {"表 TB_A", "第 3 行"});
+  EXPECT_FALSE(dialogs.askYesNo("是否导入？", "警告", MessageIcon::Warning, {"  表 TB_A: 3 行"}));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "信息: 插入数据出错，数据导入失败！\n详细信息: 表 TB_A\n详细信息: 第 3 行\n");
+            "信息: 插入数据出错，数据导入失败！\n详细信息: 表 TB_A\n详细信息: 第 3 行\n"
+            "警告: 是否导入？\n详细信息:   表 TB_A: 3 行\n");
 
   // On a screen the same lines sit behind the details button; the message itself is unchanged.
   const auto box = messageBox("插入数据出错，数据导入失败！", "信息", MessageIcon::Information, {"表 TB_A", "第 3 行"});

@@ -113,6 +113,7 @@ TEST_F(ServerRoad, AWholeReportImportsOverTheNetwork) {
                 folder + "/app/",
                 {},
                 folder + "/state/import.log"};
+  run.safetyFolder = folder + "/state/safety";
   EXPECT_TRUE(run.RunImport(Kind::Prop, report, check.DbCorpCode, DbSchemaVersion)) << run.lastError;
   EXPECT_EQ(dialogs.boxes.back().text, "数据导入成功！");
   db::Statement count(dm.IBDatabase);

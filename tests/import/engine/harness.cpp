@@ -20,6 +20,7 @@ Harness::Harness(Kind k, int gen)
   db.run(script);
   std::filesystem::create_directories(appDir);
   run.logPath = appDir + "state/import.log";
+  run.safetyFolder = appDir + "state/safety";
 }
 
 bool Harness::connect() {

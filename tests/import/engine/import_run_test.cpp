@@ -6,6 +6,7 @@
 
 #include "common/file_time.h"
 #include "common/formats.h"
+#include "common/sha256.h"
 #include "common/text.h"
 #include "harness.h"
 #include "testkit/platform.h"
@@ -84,7 +85,14 @@ TEST_P(WholeReport, EveryRowArrivesAndTheRestIsEmpty) {
   content.rows.erase(2);  // a table without a table file is skipped and stays empty
   ASSERT_TRUE(h.import(testkit::buildReportFile(content))) << h.run.lastError;
   ASSERT_EQ(h.dialogs.boxes.size(), 1u);
-  EXPECT_EQ(h.dialogs.boxes[0], (testkit::Box{"数据导入成功！", "信息", MessageIcon::Information}));  // no detail
+  EXPECT_EQ(h.dialogs.boxes[0].withoutDetail(), (testkit::Box{"数据导入成功！", "信息", MessageIcon::Information}));
+  // Its detail names the safety copy of the rows replaced.
+  ASSERT_TRUE(h.run.safetyCopy);
+  EXPECT_EQ(h.run.safetyCopy->sha256, sha256OfFile(h.run.safetyCopy->path));
+  EXPECT_EQ(h.missingFromDetail({"安全副本（导入前数据库中的数据）: " + h.run.safetyCopy->path,
+                                 "安全副本大小: " + std::to_string(h.run.safetyCopy->size) + " 字节",
+                                 "安全副本 SHA-256: " + h.run.safetyCopy->sha256}),
+            "");
 
   for (int entry = 1; entry <= tableCount(kind); ++entry) {
     const TableDef& t = content.tables[static_cast<std::size_t>(entry - 1)];

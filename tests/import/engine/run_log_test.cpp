@@ -63,7 +63,11 @@ TEST(RunLog, RecordsASuccessAndThenAFailure) {
                           "结果: 数据导入成功！\n"}),
       "")
       << good;
-  EXPECT_EQ(good.find("详细信息"), std::string::npos);
+  // A success's detail names the safety copy, nothing else.
+  EXPECT_EQ(missingLines(good, {"详细信息: 安全副本（导入前数据库中的数据）: ", "详细信息: 安全副本大小: ",
+                                "详细信息: 安全副本 SHA-256: "}),
+            "")
+      << good;
   Sha256 badSha;
   badSha.update(badBytes);
   EXPECT_EQ(

@@ -136,7 +136,7 @@ out=$(zcat /usr/share/man/man1/halvoris-cli.1.gz 2>&1)
 for section in SYNOPSIS COMMANDS OPTIONS OUTPUT "EXIT STATUS" ENVIRONMENT; do
   [[ $out == *".SH $section"* ]] || fail "manual page halvoris-cli(1) lacks $section"
 done
-for option in kind db report yes help version; do
+for option in kind db report from yes dry\\-run help version; do
   [[ $out == *"\\-\\-$option"* ]] || fail "manual page halvoris-cli(1) lacks --$option"
 done
 [[ $out == *'"halvoris '"$version"'"'* ]] || fail "manual page halvoris-cli(1) does not name version $version"
@@ -157,12 +157,14 @@ out=$(bash -c 'source /usr/share/bash-completion/bash_completion
   offer "halvoris-cli im"
   offer "halvoris-cli import --kind 1 --"
   offer "halvoris-cli test --kind "
-  offer "halvoris-cli test --"' 2>&1)
-expect "bash completes the commands, options and kinds" 0 "[halvoris-cli ] test import dump --help --version
+  offer "halvoris-cli test --"
+  offer "halvoris-cli restore --"' 2>&1)
+expect "bash completes the commands, options and kinds" 0 "[halvoris-cli ] test import restore dump --help --version
 [halvoris-cli im] import
-[halvoris-cli import --kind 1 --] --kind --db --report --yes
+[halvoris-cli import --kind 1 --] --kind --db --report --yes --dry-run
 [halvoris-cli test --kind ] 1 2 3 4 5
-[halvoris-cli test --] --kind --db" 0 "$out"
+[halvoris-cli test --] --kind --db
+[halvoris-cli restore --] --kind --db --from --yes" 0 "$out"
 
 # ---- two ordinary users ----
 make_user() {

@@ -1,4 +1,4 @@
-#include "testkit/tablefile_writer.h"
+#include "import/tablefile/table_file_writer.h"
 
 #include <cmath>
 #include <cstring>
@@ -9,9 +9,7 @@
 #include "common/native_path.h"
 #include "common/text.h"
 
-namespace halvoris::testkit {
-
-using tablefile::FieldType;
+namespace halvoris::tablefile {
 
 namespace {
 
@@ -423,4 +421,4 @@ void TableFileWriter::save(const std::string& path) const {
   if (!f.flush()) throw std::runtime_error("cannot write " + path);
 }
 
-}  // namespace halvoris::testkit
+}  // namespace halvoris::tablefile

@@ -1,0 +1,41 @@
+#pragma once
+// The restore run: puts a safety copy back. It checks the copy against the connected database
+// (kind, enterprise code, schema generation), keeps a safety copy of what it replaces, empties
+// the kind's tables, writes every saved row back exactly as saved (every column, keys as saved,
+// none of the import's per-table rules or derived rows), moves each generator up to its saved
+// value where that is higher (never back), and commits, or rolls back on any failure. One
+// message box tells the outcome, as the import's does.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "import/import_run.h"
+#include "import/safety_copy.h"
+
+namespace halvoris {
+
+inline constexpr std::string_view kRestoreFailed = "数据恢复失败！";
+inline constexpr std::string_view kRestoreSucceeded = "数据恢复成功！";
+
+struct RestoreRun {
+  CopyComponents components;
+  db::Transaction& transaction;
+  Dialogs& dialogs;
+  ImportProgress& progress;
+  std::string appDir;                        // ends in the platform's separator
+  std::function<void()> letMessagesThrough;  // while the copy is unpacked
+
+  std::string logPath = {};       // empty: defaultRunLogPath()
+  std::string safetyFolder = {};  // empty: defaultSafetyFolder()
+
+  std::string lastError = {};
+  Detail detail = {};
+  // The copy of what the last restore replaced, once written.
+  std::optional<SafetyCopy> safetyCopy = {};
+
+  bool RunRestore(Kind kind, const std::string& copyPath, const std::string& DbCorpCode, int DbSchemaVersion);
+};
+
+}  // namespace halvoris

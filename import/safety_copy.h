@@ -1,0 +1,92 @@
+#pragma once
+// The safety copy: before an import (or a restore) deletes the kind's rows, every table that the
+// purge empties is read in the run's own transaction and written as a report data file of the
+// tool's own (a ZIP archive of table files, one per table) with one record entry that says what
+// was copied. A restore puts such a copy back.
+
+#include <cstdint>
+#include <future>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/dialogs.h"
+#include "common/kinds.h"
+#include "data/client/statement.h"
+
+namespace halvoris {
+
+// The archive entry that makes a report data file a safety copy; no table file has this name.
+inline constexpr std::string_view kSafetyRecordEntry = "HALVORIS-SAFETY-COPY.txt";
+// Copies kept per database; older ones are removed when a new one is written.
+inline constexpr std::size_t kSafetyCopiesKept = 5;
+// The first half of the message when the copy cannot be written (the import stops before the purge).
+inline constexpr std::string_view kSafetyCopyFailedPrefix = "保存数据库原有数据出错，";
+
+struct SafetyRecord {
+  struct Count {
+    std::string name;
+    std::int64_t value = 0;
+    friend bool operator==(const Count&, const Count&) = default;
+  };
+  std::string tool;  // "halvoris VERSION"
+  std::string time;  // local time, "YYYY-MM-DD HH:MM:SS"
+  int kind = 0;
+  std::string database;  // the path as opened, in the platform's file-name encoding
+  std::string corpCode;  // the database's enterprise code as stored (code page 936)
+  int schemaGeneration = 0;
+  std::vector<Count> tables;      // rows of each table copied, in catalogue order
+  std::vector<Count> generators;  // each generator's value at the time of the copy
+  friend bool operator==(const SafetyRecord&, const SafetyRecord&) = default;
+};
+
+struct SafetyCopy {
+  std::string path;  // in the platform's file-name encoding
+  std::uintmax_t size = 0;
+  std::string sha256;  // empty until worked out (fingerprintSafetyCopy)
+  SafetyRecord record;
+};
+
+// The copy could not be read or written; the message says what and where.
+class SafetyCopyError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// $XDG_STATE_HOME/halvoris/safety/, or %LOCALAPPDATA%\Halvoris\safety\ on Windows.
+std::string defaultSafetyFolder();
+
+// The catalogue entries whose tables the kind's purge empties, in catalogue order.
+std::vector<int> purgedEntries(Kind kind, int schemaVersion);
+
+// Reads every table of purgedEntries (a table the database lacks holds nothing to lose and is
+// left out) and every generator's value, in `transaction`, and writes the copy into `folder`
+// (created as needed) as "<kind letter>-<database file name>-<YYYYMMDD-HHMMSS>.dat"; then keeps
+// the newest kSafetyCopiesKept copies of that database there. Throws SafetyCopyError; a copy
+// that could not be finished is removed.
+SafetyCopy writeSafetyCopy(db::Database& database, db::Transaction& transaction, Kind kind, int schemaVersion,
+                           const std::string& corpCode, const std::string& folder);
+
+// The SHA-256 of the copy's file, worked out on a thread of its own where one can be had, so
+// that the caller's work goes on meanwhile (a tenth of a second per 15 MB); "" when the file
+// cannot be read.
+std::future<std::string> fingerprintSafetyCopy(const std::string& path);
+
+std::string formatSafetyRecord(const SafetyRecord& record);
+std::optional<SafetyRecord> parseSafetyRecord(std::string_view text);
+// The record entry of the archive at `path`; nothing when the file is no archive or holds no
+// valid record (a report of the editions).
+std::optional<SafetyRecord> readSafetyRecord(const std::string& path);
+
+// Removes all but the newest `keep` copies in `folder` whose record names the same kind and
+// database as `newest`. Files it cannot recognise are left alone.
+void pruneSafetyCopies(const std::string& folder, const SafetyRecord& newest, std::size_t keep = kSafetyCopiesKept);
+
+// The lines that name a copy: its path, size and SHA-256. `run`: what replaced the copied rows.
+Detail safetyCopyDetail(const SafetyCopy& copy, std::string_view run = "导入");
+// The rows of each table and the time the copy was taken, for the restore's question.
+Detail safetyRecordDetail(const SafetyRecord& record);
+
+}  // namespace halvoris
