@@ -49,18 +49,6 @@ RunRecord startRecord(Kind kind, const std::string& database, const std::string&
   return r;
 }
 
-// What the server is, which decides the copy's statements: its name, its own version text, and the
-// legacy authentication where the server took no other.
-std::string serverLine(const db::Database& database) {
-  if (!database.connected()) return {};
-  const db::ServerInfo& s = database.server();
-  std::string line = s.name();
-  if (!s.version.empty()) line += "（" + shownText(s.version) + "）";
-  if (s.family == db::ServerInfo::Family::Unknown) line += "，只用各版本都接受的语句";
-  if (database.usedLegacyAuth()) line += "，旧式认证 Legacy_Auth（服务器不接受 Srp）";
-  return line;
-}
-
 }  // namespace
 
 bool ImportRun::RunImport(Kind kind, const std::string& reportPath, const std::string& DbCorpCode,

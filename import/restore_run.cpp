@@ -100,6 +100,7 @@ bool RestoreRun::RunRestore(Kind kind, const std::string& copyPath, const std::s
   record.kindCaption = std::string(KindCaptions(kind));
   record.database = shownPath(components.database.path());
   record.report = shownPath(copyPath);
+  record.server = serverLine(components.database);
   std::error_code ec;
   if (const auto size = std::filesystem::file_size(pathFromNative(copyPath), ec); !ec) record.reportSize = size;
   auto finish = [&](bool ok, std::string message) {
@@ -182,7 +183,7 @@ bool RestoreRun::RunRestore(Kind kind, const std::string& copyPath, const std::s
         fail(tags::kZip, detail,
              {"表: " + t.name, "原因: 安全副本记录了 " + std::to_string(t.value) + " 行，表文件中却有 " +
                                    std::to_string(rows) + " 行。"});
-      record.tables.push_back({t.name, rows, rows});
+      record.tables.push_back({t.name, rows, rows, "逐行，按安全副本原样写回"});
       progress.setPosition(std::min(49, progress.position() + 1));
     }
 

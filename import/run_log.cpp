@@ -8,6 +8,8 @@
 
 #include "common/native_path.h"
 #include "common/user_folders.h"
+#include "data/client/database.h"
+#include "import/failure_detail.h"
 
 namespace fs = std::filesystem;
 
@@ -90,6 +92,18 @@ bool appendRunRecord(const std::string& path, const RunRecord& record, std::uint
   } catch (...) {
     return false;
   }
+}
+
+// What the server is, which decides the copy's statements: its name, its own version text, and the
+// legacy authentication where the server took no other.
+std::string serverLine(const db::Database& database) {
+  if (!database.connected()) return {};
+  const db::ServerInfo& s = database.server();
+  std::string line = s.name();
+  if (!s.version.empty()) line += "（" + shownText(s.version) + "）";
+  if (s.family == db::ServerInfo::Family::Unknown) line += "，只用各版本都接受的语句";
+  if (database.usedLegacyAuth()) line += "，旧式认证 Legacy_Auth（服务器不接受 Srp）";
+  return line;
 }
 
 }  // namespace halvoris

@@ -11,6 +11,10 @@
 
 namespace halvoris {
 
+namespace db {
+class Database;
+}
+
 struct TableRecord {
   std::string table;
   std::int64_t rowsRead = 0;
@@ -49,5 +53,9 @@ std::string defaultRunLogPath();
 // log that cannot be written is skipped without a word: it never fails an import. Returns
 // whether the record was written.
 bool appendRunRecord(const std::string& path, const RunRecord& record, std::uintmax_t limit = kRunLogLimit) noexcept;
+
+// What the server is, which decided the statements of a run: its name, its own version text, and
+// the legacy authentication where the server took no other. Empty when not connected.
+std::string serverLine(const db::Database& database);
 
 }  // namespace halvoris

@@ -14,6 +14,7 @@
 #include "import/import_preview.h"
 #include "import/report/unpack.h"
 #include "import/restore_run.h"
+#include "import/run_log.h"
 #include "testkit/report_builder.h"
 
 namespace halvoris::test {
@@ -228,6 +229,12 @@ TEST_P(SafetyCopyOf, RestoreAfterAnImportGivesTheDatabaseBack) {
   EXPECT_NE(restore.safetyCopy->path, h.run.safetyCopy->path);
   EXPECT_EQ(h.missingFromDetail({"安全副本（恢复前数据库中的数据）: " + restore.safetyCopy->path}), "");
   EXPECT_FALSE(fs::exists(h.workFolder()));
+  // The run log's record of the restore names the server and how its rows went back.
+  std::ifstream logFile(h.run.logPath, std::ios::binary);
+  const std::string log((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
+  const std::string restoreRecord = log.substr(log.rfind(std::string(kRecordMark)));
+  EXPECT_NE(restoreRecord.find("服务器: "), std::string::npos) << restoreRecord;
+  EXPECT_NE(restoreRecord.find("的写法: 逐行，按安全副本原样写回"), std::string::npos) << restoreRecord;
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SafetyCopyOf, kVariants, variantName);
