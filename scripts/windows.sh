@@ -229,14 +229,47 @@ fresh_prefix() {
   wineserver -w
 }
 
+# The Firebird server of the server tests (the Linux one: the Windows programs reach it through the
+# stand-in), installed as ./run test installs it, its SYSDBA password preseeded; no service started.
+setup_server() {
+  installed firebird3.0-server && return 0
+  echo "firebird3.0-server shared/firebird/sysdba_password/first_install password ${ISC_PASSWORD:-quillfern}" |
+    sudo_if debconf-set-selections
+  local made=0
+  if [ ! -e /usr/sbin/policy-rc.d ]; then
+    printf '#!/bin/sh\nexit 101\n' | sudo_if tee /usr/sbin/policy-rc.d >/dev/null
+    sudo_if chmod +x /usr/sbin/policy-rc.d
+    made=1
+  fi
+  apt_get install -y -qq --no-install-recommends firebird3.0-server >&2
+  if [ "$made" = 1 ]; then sudo_if rm -f /usr/sbin/policy-rc.d; fi
+  sudo_if /etc/init.d/firebird3.0 stop >/dev/null 2>&1 || true
+}
+
 test_windows() {
   setup
+  setup_server
   fresh_prefix
   build
-  # The database tests stay out: no Windows client library exists here. The window's tests draw on
-  # an X server of their own.
-  xvfb-run -a -s "-screen 0 1024x768x24" \
-    ctest --test-dir "$bw" --output-on-failure -j "$jobs" -LE 'database|server' "$@"
+  # Every test reaches the embedded engine through the stand-in client library; the server tests
+  # reach a Firebird server of their own on 127.0.0.1 (HALVORIS_WINE_SERVER_PORT, default 3053).
+  # shellcheck source=/dev/null
+  source "$bw/wine-env.sh"
+  local port=${HALVORIS_WINE_SERVER_PORT:-3053}
+  # Folders the programs make under Wine get the mode bits umask leaves: the server, which runs as
+  # user firebird, creates its databases in the tests' folders. The window's tests draw on an X
+  # server of their own.
+  (
+    umask 000
+    FIREBIRD_PORT=$port HALVORIS_TEST_SERVER=localhost/$port xvfb-run -a -s "-screen 0 1024x768x24" \
+      ctest --test-dir "$bw" --output-on-failure -j "$jobs" "$@"
+  )
+  # The contract of wine-env.sh, on a database the Linux programs make (built here when missing).
+  local linux=${BUILD_DIR:-$top/build}
+  if [ ! -x "$linux/testkit/halvoris-demo-db" ] || [ ! -x "$linux/app/halvoris-cli" ]; then
+    BUILD_DIR=$linux "$top/run" build
+  fi
+  "$top/tests/app/wine_env_contract.sh" "$bw" "$linux"
 }
 
 # The installer is built with the programs (target `installer`): here it is only named.

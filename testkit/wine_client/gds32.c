@@ -25,8 +25,8 @@
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
-
 #include <windef.h>
+/* After windef.h, which they need. */
 #include <winbase.h>
 #include <winnls.h>
 
@@ -248,8 +248,8 @@ static void copy_environment(void) {
   static const struct {
     const char* name;
     int path;
-  } vars[] = {{"FIREBIRD", 1}, {"FIREBIRD_LOCK", 1}, {"FIREBIRD_TMP", 1}, {"FIREBIRD_MSG", 1},
-              {"ISC_USER", 0},  {"ISC_PASSWORD", 0}};
+  } vars[] = {{"FIREBIRD", 1},     {"FIREBIRD_LOCK", 1}, {"FIREBIRD_TMP", 1},
+              {"FIREBIRD_MSG", 1}, {"ISC_USER", 0},      {"ISC_PASSWORD", 0}};
   for (size_t i = 0; i < sizeof vars / sizeof vars[0]; ++i) {
     char value[PATH_MAX];
     DWORD n = GetEnvironmentVariableA(vars[i].name, value, sizeof value);
@@ -258,7 +258,8 @@ static void copy_environment(void) {
       continue;
     }
     char unix_value[PATH_MAX];
-    if (vars[i].path && (is_drive_path(value) || value[0] == '\\') && unix_local_name(value, unix_value, sizeof unix_value)) {
+    if (vars[i].path && (is_drive_path(value) || value[0] == '\\') &&
+        unix_local_name(value, unix_value, sizeof unix_value)) {
       setenv(vars[i].name, unix_value, 1);
     } else if (vars[i].path && value[0] == '/') {
       setenv(vars[i].name, value, 1);
@@ -275,71 +276,66 @@ static void copy_environment(void) {
 
 /* Entry points whose arguments need nothing but the status vector's names:
  * X(name, (parameters), (arguments)). */
-#define PLAIN_FORWARDS(X)                                                                                        \
-  X(isc_detach_database, (ISC_STATUS * status, FB_API_HANDLE * db), (status, db))                                \
-  X(isc_drop_database, (ISC_STATUS * status, FB_API_HANDLE * db), (status, db))                                  \
-  X(isc_database_info, (ISC_STATUS * status, FB_API_HANDLE * db, short n, const char* items, short size, char* buf), \
-    (status, db, n, items, size, buf))                                                                           \
-  X(isc_start_multiple, (ISC_STATUS * status, FB_API_HANDLE * tr, short count, void* teb), (status, tr, count, teb)) \
-  X(isc_commit_transaction, (ISC_STATUS * status, FB_API_HANDLE * tr), (status, tr))                             \
-  X(isc_rollback_transaction, (ISC_STATUS * status, FB_API_HANDLE * tr), (status, tr))                           \
-  X(isc_commit_retaining, (ISC_STATUS * status, FB_API_HANDLE * tr), (status, tr))                               \
-  X(isc_rollback_retaining, (ISC_STATUS * status, FB_API_HANDLE * tr), (status, tr))                             \
-  X(isc_prepare_transaction, (ISC_STATUS * status, FB_API_HANDLE * tr), (status, tr))                            \
-  X(isc_transaction_info,                                                                                        \
-    (ISC_STATUS * status, FB_API_HANDLE * tr, short n, const char* items, short size, char* buf),                \
-    (status, tr, n, items, size, buf))                                                                           \
-  X(isc_dsql_allocate_statement, (ISC_STATUS * status, FB_API_HANDLE * db, FB_API_HANDLE * stmt),                \
-    (status, db, stmt))                                                                                          \
-  X(isc_dsql_prepare,                                                                                            \
-    (ISC_STATUS * status, FB_API_HANDLE * tr, FB_API_HANDLE * stmt, unsigned short len, const char* sql,         \
-     unsigned short dialect, void* da),                                                                          \
-    (status, tr, stmt, len, sql, dialect, da))                                                                   \
-  X(isc_dsql_describe, (ISC_STATUS * status, FB_API_HANDLE * stmt, unsigned short v, void* da),                  \
-    (status, stmt, v, da))                                                                                       \
-  X(isc_dsql_describe_bind, (ISC_STATUS * status, FB_API_HANDLE * stmt, unsigned short v, void* da),             \
-    (status, stmt, v, da))                                                                                       \
-  X(isc_dsql_execute,                                                                                            \
-    (ISC_STATUS * status, FB_API_HANDLE * tr, FB_API_HANDLE * stmt, unsigned short v, const void* da),           \
-    (status, tr, stmt, v, da))                                                                                   \
-  X(isc_dsql_execute2,                                                                                           \
-    (ISC_STATUS * status, FB_API_HANDLE * tr, FB_API_HANDLE * stmt, unsigned short v, const void* in,            \
-     const void* out),                                                                                           \
-    (status, tr, stmt, v, in, out))                                                                              \
-  X(isc_dsql_fetch, (ISC_STATUS * status, FB_API_HANDLE * stmt, unsigned short v, const void* da),               \
-    (status, stmt, v, da))                                                                                       \
-  X(isc_dsql_free_statement, (ISC_STATUS * status, FB_API_HANDLE * stmt, unsigned short option),                 \
-    (status, stmt, option))                                                                                      \
-  X(isc_dsql_set_cursor_name, (ISC_STATUS * status, FB_API_HANDLE * stmt, const char* name, unsigned short t),   \
-    (status, stmt, name, t))                                                                                     \
-  X(isc_dsql_sql_info,                                                                                           \
-    (ISC_STATUS * status, FB_API_HANDLE * stmt, short n, const char* items, short size, char* buf),              \
-    (status, stmt, n, items, size, buf))                                                                         \
-  X(isc_create_blob2,                                                                                            \
-    (ISC_STATUS * status, FB_API_HANDLE * db, FB_API_HANDLE * tr, FB_API_HANDLE * blob, void* id, short bpb_len, \
-     const char* bpb),                                                                                           \
-    (status, db, tr, blob, id, bpb_len, bpb))                                                                    \
-  X(isc_open_blob2,                                                                                              \
-    (ISC_STATUS * status, FB_API_HANDLE * db, FB_API_HANDLE * tr, FB_API_HANDLE * blob, void* id,                \
-     unsigned short bpb_len, const unsigned char* bpb),                                                          \
-    (status, db, tr, blob, id, bpb_len, bpb))                                                                    \
-  X(isc_get_segment,                                                                                             \
-    (ISC_STATUS * status, FB_API_HANDLE * blob, unsigned short* got, unsigned short size, char* buf),            \
-    (status, blob, got, size, buf))                                                                              \
-  X(isc_put_segment, (ISC_STATUS * status, FB_API_HANDLE * blob, unsigned short len, const char* buf),           \
-    (status, blob, len, buf))                                                                                    \
-  X(isc_close_blob, (ISC_STATUS * status, FB_API_HANDLE * blob), (status, blob))                                 \
-  X(isc_cancel_blob, (ISC_STATUS * status, FB_API_HANDLE * blob), (status, blob))                                \
-  X(isc_blob_info,                                                                                               \
-    (ISC_STATUS * status, FB_API_HANDLE * blob, short n, const char* items, short size, char* buf),              \
-    (status, blob, n, items, size, buf))                                                                         \
-  X(isc_service_detach, (ISC_STATUS * status, FB_API_HANDLE * svc), (status, svc))                               \
-  X(isc_service_query,                                                                                           \
-    (ISC_STATUS * status, FB_API_HANDLE * svc, FB_API_HANDLE * reserved, unsigned short send_len,                \
-     const char* send, unsigned short req_len, const char* req, unsigned short size, char* buf),                 \
-    (status, svc, reserved, send_len, send, req_len, req, size, buf))                                            \
-  X(isc_service_start,                                                                                           \
-    (ISC_STATUS * status, FB_API_HANDLE * svc, FB_API_HANDLE * reserved, unsigned short len, const char* spb),   \
+#define PLAIN_FORWARDS(X)                                                                                              \
+  X(isc_detach_database, (ISC_STATUS * status, FB_API_HANDLE * db), (status, db))                                      \
+  X(isc_drop_database, (ISC_STATUS * status, FB_API_HANDLE * db), (status, db))                                        \
+  X(isc_database_info, (ISC_STATUS * status, FB_API_HANDLE * db, short n, const char* items, short size, char* buf),   \
+    (status, db, n, items, size, buf))                                                                                 \
+  X(isc_start_multiple, (ISC_STATUS * status, FB_API_HANDLE * tr, short count, void* teb), (status, tr, count, teb))   \
+  X(isc_commit_transaction, (ISC_STATUS * status, FB_API_HANDLE * tr), (status, tr))                                   \
+  X(isc_rollback_transaction, (ISC_STATUS * status, FB_API_HANDLE * tr), (status, tr))                                 \
+  X(isc_commit_retaining, (ISC_STATUS * status, FB_API_HANDLE * tr), (status, tr))                                     \
+  X(isc_rollback_retaining, (ISC_STATUS * status, FB_API_HANDLE * tr), (status, tr))                                   \
+  X(isc_prepare_transaction, (ISC_STATUS * status, FB_API_HANDLE * tr), (status, tr))                                  \
+  X(isc_transaction_info,                                                                                              \
+    (ISC_STATUS * status, FB_API_HANDLE * tr, short n, const char* items, short size, char* buf),                      \
+    (status, tr, n, items, size, buf))                                                                                 \
+  X(isc_dsql_allocate_statement, (ISC_STATUS * status, FB_API_HANDLE * db, FB_API_HANDLE * stmt), (status, db, stmt))  \
+  X(isc_dsql_prepare,                                                                                                  \
+    (ISC_STATUS * status, FB_API_HANDLE * tr, FB_API_HANDLE * stmt, unsigned short len, const char* sql,               \
+     unsigned short dialect, void* da),                                                                                \
+    (status, tr, stmt, len, sql, dialect, da))                                                                         \
+  X(isc_dsql_describe, (ISC_STATUS * status, FB_API_HANDLE * stmt, unsigned short v, void* da), (status, stmt, v, da)) \
+  X(isc_dsql_describe_bind, (ISC_STATUS * status, FB_API_HANDLE * stmt, unsigned short v, void* da),                   \
+    (status, stmt, v, da))                                                                                             \
+  X(isc_dsql_execute,                                                                                                  \
+    (ISC_STATUS * status, FB_API_HANDLE * tr, FB_API_HANDLE * stmt, unsigned short v, const void* da),                 \
+    (status, tr, stmt, v, da))                                                                                         \
+  X(isc_dsql_execute2,                                                                                                 \
+    (ISC_STATUS * status, FB_API_HANDLE * tr, FB_API_HANDLE * stmt, unsigned short v, const void* in,                  \
+     const void* out),                                                                                                 \
+    (status, tr, stmt, v, in, out))                                                                                    \
+  X(isc_dsql_fetch, (ISC_STATUS * status, FB_API_HANDLE * stmt, unsigned short v, const void* da),                     \
+    (status, stmt, v, da))                                                                                             \
+  X(isc_dsql_free_statement, (ISC_STATUS * status, FB_API_HANDLE * stmt, unsigned short option),                       \
+    (status, stmt, option))                                                                                            \
+  X(isc_dsql_set_cursor_name, (ISC_STATUS * status, FB_API_HANDLE * stmt, const char* name, unsigned short t),         \
+    (status, stmt, name, t))                                                                                           \
+  X(isc_dsql_sql_info, (ISC_STATUS * status, FB_API_HANDLE * stmt, short n, const char* items, short size, char* buf), \
+    (status, stmt, n, items, size, buf))                                                                               \
+  X(isc_create_blob2,                                                                                                  \
+    (ISC_STATUS * status, FB_API_HANDLE * db, FB_API_HANDLE * tr, FB_API_HANDLE * blob, void* id, short bpb_len,       \
+     const char* bpb),                                                                                                 \
+    (status, db, tr, blob, id, bpb_len, bpb))                                                                          \
+  X(isc_open_blob2,                                                                                                    \
+    (ISC_STATUS * status, FB_API_HANDLE * db, FB_API_HANDLE * tr, FB_API_HANDLE * blob, void* id,                      \
+     unsigned short bpb_len, const unsigned char* bpb),                                                                \
+    (status, db, tr, blob, id, bpb_len, bpb))                                                                          \
+  X(isc_get_segment, (ISC_STATUS * status, FB_API_HANDLE * blob, unsigned short* got, unsigned short size, char* buf), \
+    (status, blob, got, size, buf))                                                                                    \
+  X(isc_put_segment, (ISC_STATUS * status, FB_API_HANDLE * blob, unsigned short len, const char* buf),                 \
+    (status, blob, len, buf))                                                                                          \
+  X(isc_close_blob, (ISC_STATUS * status, FB_API_HANDLE * blob), (status, blob))                                       \
+  X(isc_cancel_blob, (ISC_STATUS * status, FB_API_HANDLE * blob), (status, blob))                                      \
+  X(isc_blob_info, (ISC_STATUS * status, FB_API_HANDLE * blob, short n, const char* items, short size, char* buf),     \
+    (status, blob, n, items, size, buf))                                                                               \
+  X(isc_service_detach, (ISC_STATUS * status, FB_API_HANDLE * svc), (status, svc))                                     \
+  X(isc_service_query,                                                                                                 \
+    (ISC_STATUS * status, FB_API_HANDLE * svc, FB_API_HANDLE * reserved, unsigned short send_len, const char* send,    \
+     unsigned short req_len, const char* req, unsigned short size, char* buf),                                         \
+    (status, svc, reserved, send_len, send, req_len, req, size, buf))                                                  \
+  X(isc_service_start,                                                                                                 \
+    (ISC_STATUS * status, FB_API_HANDLE * svc, FB_API_HANDLE * reserved, unsigned short len, const char* spb),         \
     (status, svc, reserved, len, spb))
 
 #define DECLARE_POINTER(name, params, args) static ISC_STATUS(LINUX* p_##name) params;
@@ -354,8 +350,8 @@ PLAIN_FORWARDS(DECLARE_POINTER)
 PLAIN_FORWARDS(DEFINE_FORWARD)
 
 static ISC_STATUS(LINUX* p_isc_attach_database)(ISC_STATUS*, short, const char*, FB_API_HANDLE*, short, const char*);
-static ISC_STATUS(LINUX* p_isc_service_attach)(ISC_STATUS*, unsigned short, const char*, FB_API_HANDLE*,
-                                               unsigned short, const char*);
+static ISC_STATUS(LINUX* p_isc_service_attach)(ISC_STATUS*, unsigned short, const char*, FB_API_HANDLE*, unsigned short,
+                                               const char*);
 static ISC_STATUS(LINUX* p_isc_dsql_execute_immediate)(ISC_STATUS*, FB_API_HANDLE*, FB_API_HANDLE*, unsigned short,
                                                        const char*, unsigned short, const void*);
 static ISC_STATUS(LINUX* p_isc_dsql_exec_immed2)(ISC_STATUS*, FB_API_HANDLE*, FB_API_HANDLE*, unsigned short,
@@ -476,27 +472,27 @@ static void to_unix_tm(const win_tm* in, struct tm* out) {
 }
 
 static void to_windows_tm(const struct tm* in, win_tm* out) {
-  const int v[9] = {in->tm_sec,  in->tm_min,  in->tm_hour, in->tm_mday,  in->tm_mon,
+  const int v[9] = {in->tm_sec,  in->tm_min,  in->tm_hour, in->tm_mday, in->tm_mon,
                     in->tm_year, in->tm_wday, in->tm_yday, in->tm_isdst};
   memcpy(out->v, v, sizeof v);
 }
 
-#define DATE_CALLS(X)                          \
-  X(sql_date, ISC_DATE)                        \
-  X(sql_time, ISC_TIME)                        \
+#define DATE_CALLS(X)   \
+  X(sql_date, ISC_DATE) \
+  X(sql_time, ISC_TIME) \
   X(timestamp, ISC_TIMESTAMP)
 
-#define DEFINE_DATE_CALLS(suffix, type)                                   \
-  void WINAPI isc_encode_##suffix(const win_tm* tm, type* value) {        \
-    struct tm t;                                                          \
-    to_unix_tm(tm, &t);                                                   \
-    p_isc_encode_##suffix(&t, value);                                     \
-  }                                                                       \
-  void WINAPI isc_decode_##suffix(const type* value, win_tm* tm) {        \
-    struct tm t;                                                          \
-    memset(&t, 0, sizeof t);                                              \
-    p_isc_decode_##suffix(value, &t);                                     \
-    to_windows_tm(&t, tm);                                                \
+#define DEFINE_DATE_CALLS(suffix, type)                            \
+  void WINAPI isc_encode_##suffix(const win_tm* tm, type* value) { \
+    struct tm t;                                                   \
+    to_unix_tm(tm, &t);                                            \
+    p_isc_encode_##suffix(&t, value);                              \
+  }                                                                \
+  void WINAPI isc_decode_##suffix(const type* value, win_tm* tm) { \
+    struct tm t;                                                   \
+    memset(&t, 0, sizeof t);                                       \
+    p_isc_decode_##suffix(value, &t);                              \
+    to_windows_tm(&t, tm);                                         \
   }
 DATE_CALLS(DEFINE_DATE_CALLS)
 

@@ -752,7 +752,7 @@ TEST_P(CliServerPaths, TestAndImportReachADatabaseInAChineseFolder) {
   const std::string report = root_ + "/上报/W企业.dat";
   fs::create_directories(root_ + "/上报");
   testkit::writeBytes(report, testkit::buildReportFile(testkit::demoReportContent(Kind::Prop)));
-  const std::string db = "localhost:" + path;
+  const std::string db = testkit::serverPrefix() + path;
   const Outcome test = cli({"test", "--kind", "2", "--db", db}, GetParam().env);
   EXPECT_EQ(test.out, kConnected) << test.err;
   const Outcome import = cli({"import", "--kind", "2", "--db", db, "--report", report, "--yes"}, GetParam().env);

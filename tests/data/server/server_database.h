@@ -10,6 +10,7 @@
 #include "data/client/statement.h"
 #include "data/client/status.h"
 #include "testkit/demo_data.h"
+#include "testkit/firebird_fixture.h"
 
 namespace halvoris::db {
 
@@ -18,8 +19,8 @@ inline void createServerDatabase(const std::string& path, const DbLogin& login) 
   ISC_STATUS_ARRAY st;
   isc_db_handle dbh = 0;
   isc_tr_handle trh = 0;
-  const std::string create = "CREATE DATABASE 'localhost:" + path + "' USER '" + login.user + "' PASSWORD '" +
-                             login.password + "' DEFAULT CHARACTER SET NONE";
+  const std::string create = "CREATE DATABASE '" + testkit::serverPrefix() + path + "' USER '" + login.user +
+                             "' PASSWORD '" + login.password + "' DEFAULT CHARACTER SET NONE";
   lib->isc_dsql_execute_immediate(st, &dbh, &trh, 0, create.c_str(), 3, nullptr);
   check(*lib, st);
   lib->isc_detach_database(st, &dbh);
@@ -30,7 +31,7 @@ inline void createServerDatabase(const std::string& path, const DbLogin& login) 
 inline void createServerDemoDatabase(const std::string& path, const DbLogin& login, Kind kind) {
   createServerDatabase(path, login);
   Database d;
-  d.open("localhost:" + path, login);
+  d.open(testkit::serverPrefix() + path, login);
   for (const std::string& s : testkit::demoDatabaseStatements(kind)) {
     Statement ddl(d);
     ddl.prepare(s);

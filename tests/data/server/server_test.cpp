@@ -3,17 +3,18 @@
 #include <gtest/gtest.h>
 #include <ibase.h>
 #include <iberror.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "common/native_path.h"
 #include "data/client/client_library.h"
 #include "data/client/statement.h"
 #include "data/client/status.h"
 #include "server_database.h"
+#include "testkit/firebird_fixture.h"
+#include "testkit/platform.h"
 
 namespace halvoris::db {
 namespace {
@@ -23,12 +24,10 @@ namespace fs = std::filesystem;
 class ServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists("/usr/sbin/firebird")) GTEST_SKIP() << "no Firebird server installed";
+    if (!testkit::serverListening()) GTEST_SKIP() << "no Firebird server at " << testkit::serverPrefix();
     // The server runs as user firebird: the folder must be open to it.
-    std::string pattern = (fs::temp_directory_path() / "halvoris-srv-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder = pattern;
-    ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+    folder = nativeFromPath(testkit::makeTempFolder("halvoris-srv-"));
+    fs::permissions(folder, fs::perms::all);
     path = folder + "/srv.fdb";
 
     createServerDatabase(path, login);
@@ -45,7 +44,7 @@ class ServerTest : public ::testing::Test {
 
 TEST_F(ServerTest, RightPasswordConnectsAndBytesTravelUnchanged) {
   Database db;
-  db.open("localhost:" + path, login);
+  db.open(testkit::serverPrefix() + path, login);
   ASSERT_TRUE(db.connected());
   EXPECT_EQ(db.dialect(), 3);
   Statement ddl(db);
@@ -66,7 +65,7 @@ TEST_F(ServerTest, RightPasswordConnectsAndBytesTravelUnchanged) {
   ins.execute();
   db.close();
 
-  db.open("localhost:" + path, login);
+  db.open(testkit::serverPrefix() + path, login);
   Statement q(db);
   q.prepare("select NAME, DATA from T order by ID");
   q.execute();
@@ -80,7 +79,7 @@ TEST_F(ServerTest, RightPasswordConnectsAndBytesTravelUnchanged) {
 TEST_F(ServerTest, WrongPasswordIsRefused) {
   Database db;
   try {
-    db.open("localhost:" + path, login.user, login.password + "-wrong");
+    db.open(testkit::serverPrefix() + path, login.user, login.password + "-wrong");
     FAIL() << "a wrong password connected";
   } catch (const DatabaseError& e) {
     EXPECT_EQ(e.sqlCode(), -902) << e.what();
@@ -104,7 +103,7 @@ bool serverAllowsPlainWire(const std::string& path, const DbLogin& login) {
   dpb += config;
   ISC_STATUS_ARRAY st;
   isc_db_handle h = 0;
-  const std::string target = "localhost:" + path;
+  const std::string target = testkit::serverPrefix() + path;
   if (lib->isc_attach_database(st, static_cast<short>(target.size()), target.data(), &h, static_cast<short>(dpb.size()),
                                dpb.data()) == 0) {
     lib->isc_detach_database(st, &h);
@@ -118,7 +117,9 @@ bool serverAllowsPlainWire(const std::string& path, const DbLogin& login) {
 // that requires encryption (its default) is still reached, encrypted.
 TEST_F(ServerTest, LoopbackWireIsPlainWhereTheServerAllowsIt) {
   const bool allowed = serverAllowsPlainWire(path, login);
-  for (const std::string host : {"localhost:", "127.0.0.1:", "LOCALHOST:"}) {
+  // The test server's port, after each name of this machine.
+  const std::string port = testkit::serverPrefix().substr(std::string("localhost").size());
+  for (const std::string& host : {"localhost" + port, "127.0.0.1" + port, "LOCALHOST" + port}) {
     SCOPED_TRACE(host);
     Database db;
     db.open(host + path, login);
