@@ -9,7 +9,9 @@ enable_language(RC)
 # With the program's resources: its icon and its manifest (common controls 6, DPI awareness).
 add_executable(window_win32_tests ${CMAKE_CURRENT_LIST_DIR}/window_win32_test.cpp
                                   ${CMAKE_SOURCE_DIR}/app/halvoris_win32.rc)
-target_link_libraries(window_win32_tests PRIVATE halvoris_window_win32 version GTest::gtest_main)
+target_link_libraries(window_win32_tests PRIVATE halvoris_window_win32 halvoris_testkit_firebird
+                                                 halvoris_testkit_demo_report halvoris_testkit_platform version
+                                                 GTest::gtest_main)
 set_target_properties(window_win32_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${win32_window_dir})
 add_dependencies(window_win32_tests halvoris_stub_client halvoris)
 target_compile_definitions(window_win32_tests PRIVATE HALVORIS_WINDOW_PROGRAM="$<TARGET_FILE:halvoris>"

@@ -394,12 +394,13 @@ TEST(BadReports, AWorkFolderThatCannotBeMadeIsNamed) {
   // The user's cache folder: the test's own off Windows, the session's there.
   const std::string cacheWork =
       nativeFromPath(testkit::useUserCacheFolder(pathFromNative(h.db.folder() + "/cache")) / "OvindaleTemp");
+  std::error_code ec;
+  fs::remove_all(pathFromNative(cacheWork), ec);  // on Windows the session's: earlier imports may have made it
   fs::create_directories(pathFromNative(cacheWork).parent_path());
   testkit::writeBytes(cacheWork, "here too");
   const Snapshot before = h.snapshot();
   const bool ok = h.import(testkit::buildReportFile(testkit::demoReportContent(Kind::Demol)));
   testkit::restoreUserCacheFolder();
-  std::error_code ec;
   fs::remove(pathFromNative(cacheWork), ec);
 #ifdef _WIN32
   const char* reason = "No such file or directory";  // the C runtime's text of ENOENT
