@@ -30,11 +30,11 @@ gtest_discover_tests(window_startup_tests PROPERTIES ${form_test_properties})
 # import unpacks into the program's work folder beside the test executable, so these tests take
 # turns.
 if(WIN32)
-  set(form_import_lock "halvoris_work_folder;windows_session")
+  set(form_import_lock windows_session)  # the tests of the session's registry and work folder, in turns
 else()
   set(form_import_lock halvoris_work_folder)
 endif()
 add_executable(form_import_tests ${CMAKE_CURRENT_LIST_DIR}/form_import_test.cpp)
 target_link_libraries(form_import_tests PRIVATE halvoris_form halvoris_form_testmain halvoris_testkit_support
                                                 halvoris_testkit_demo_report halvoris_testkit_firebird)
-gtest_discover_tests(form_import_tests PROPERTIES LABELS database RESOURCE_LOCK "${form_import_lock}")
+gtest_discover_tests(form_import_tests PROPERTIES LABELS database RESOURCE_LOCK ${form_import_lock})

@@ -152,7 +152,15 @@ TEST_P(Win32Control, SitsWhereDesignedWithItsCaption) {
   HWND h = c(k.control);
   ASSERT_TRUE(IsWindow(h));
   EXPECT_EQ(GetParent(h), k.parent < 0 ? w->handle() : c(static_cast<C>(k.parent)));
-  EXPECT_EQ(placed(h), k.rect);
+  if (k.control == C::Label2 || k.control == C::Label6) {
+    // A label sizes itself to its caption's line: designed in place and width, at least as tall.
+    Rect r = placed(h);
+    EXPECT_GE(r.bottom, k.rect.bottom) << r;
+    r.bottom = k.rect.bottom;
+    EXPECT_EQ(r, k.rect);
+  } else {
+    EXPECT_EQ(placed(h), k.rect);
+  }
   if (k.caption) {
     EXPECT_EQ(utf8Text(h), k.caption);
   }
@@ -252,6 +260,25 @@ TEST_F(Win32Window, ChineseTextsRenderInTheDesignedFont) {
   }
   SelectObject(dc, before);
   ReleaseDC(w->handle(), dc);
+}
+
+// Whatever face the system gives for the designed one, the labels' captions fit in their controls.
+TEST_F(Win32Window, NoLabelClipsItsCaption) {
+  open();
+  for (C label : {C::Label2, C::Label6}) {
+    HWND h = c(label);
+    const std::wstring text = windowText(h);
+    HDC dc = GetDC(h);
+    HGDIOBJ before = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(h, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, before);
+    ReleaseDC(h, dc);
+    RECT client;
+    GetClientRect(h, &client);
+    EXPECT_GE(client.right, size.cx) << utf8FromWide(text);
+    EXPECT_GE(client.bottom, size.cy) << utf8FromWide(text);
+  }
 }
 
 TEST_F(Win32Window, ProgressBarAndRadioGroupAsDesigned) {
