@@ -253,13 +253,13 @@ test_windows() {
   build
   # Every test reaches the embedded engine through the stand-in client library; the server tests
   # reach a Firebird server of their own on 127.0.0.1 (HALVORIS_WINE_SERVER_PORT, default 3053).
-  # shellcheck source=/dev/null
-  source "$bw/wine-env.sh"
   local port=${HALVORIS_WINE_SERVER_PORT:-3053}
   # Folders the programs make under Wine get the mode bits umask leaves: the server, which runs as
   # user firebird, creates its databases in the tests' folders. The window's tests draw on an X
   # server of their own.
   (
+    # shellcheck source=/dev/null
+    source "$bw/wine-env.sh"
     umask 000
     FIREBIRD_PORT=$port HALVORIS_TEST_SERVER=localhost/$port xvfb-run -a -s "-screen 0 1024x768x24" \
       ctest --test-dir "$bw" --output-on-failure -j "$jobs" "$@"

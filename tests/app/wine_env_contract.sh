@@ -11,6 +11,8 @@ set -euo pipefail
 bw=$(cd "${1:?usage: wine_env_contract.sh WINDOWS_BUILD_DIR LINUX_BUILD_DIR}" && pwd)
 linux=$(cd "${2:?usage: wine_env_contract.sh WINDOWS_BUILD_DIR LINUX_BUILD_DIR}" && pwd)
 
+# The Linux programs below use the machine's own engine, whatever the caller's environment names.
+unset FIREBIRD FIREBIRD_LOCK HALVORIS_FBCLIENT
 work=$(mktemp -d)
 cleanup() {
   [ -n "${pinned:-}" ] && chattr -i "$pinned" 2>/dev/null
