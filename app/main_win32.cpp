@@ -374,13 +374,33 @@ void TFrmMain::create() {
   applyDpi(dpiOfWindow(hwnd_));
 }
 
+SIZE TFrmMain::textExtent(HWND control) const {
+  const int length = GetWindowTextLengthW(control);
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextW(control, text.data(), length + 1)));
+  HDC dc = GetDC(control);
+  HGDIOBJ before = SelectObject(dc, font_);
+  SIZE size{};
+  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  SelectObject(dc, before);
+  ReleaseDC(control, dc);
+  return size;
+}
+
 void TFrmMain::applyDpi(int dpi) {
   dpi_ = dpi;
   HFONT old = font_;
   font_ = designedFont(dpi);
   auto setFont = [&](HWND h) { SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE); };
   for (int c = 0; c < kControlCount; ++c) {
-    const RECT r = designedRect(static_cast<Control>(c), dpi);
+    RECT r = designedRect(static_cast<Control>(c), dpi);
+    // The labels size themselves to their caption in the font the system gives (a face other than
+    // the designed one may draw wider), never below the design.
+    if (c == Label2 || c == Label6) {
+      const SIZE text = textExtent(controls_[c]);
+      r.right = std::max(r.right, r.left + text.cx);
+      r.bottom = std::max(r.bottom, r.top + text.cy);
+    }
     MoveWindow(controls_[c], r.left, r.top, r.right - r.left, r.bottom - r.top, FALSE);
     setFont(controls_[c]);
   }

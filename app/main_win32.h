@@ -107,6 +107,8 @@ class TFrmMain : public FormWindow {
   void create();
   void applyDpi(int dpi);
   void arrangeItems();
+  // A control's caption's size in the window's font.
+  SIZE textExtent(HWND control) const;
   void command(int id, int code);
   void drawBrowseButton(const DRAWITEMSTRUCT& item);
   void moveTabStop();

@@ -65,9 +65,12 @@ bool appendRunRecord(const std::string& path, const RunRecord& record, std::uint
     fs::create_directories(file.parent_path(), ec);
     const std::uintmax_t size = fs::exists(file, ec) ? fs::file_size(file, ec) : 0;
     if (!ec && size + text.size() > limit) {
-      std::ifstream in(file, std::ios::binary);
       std::ostringstream old;
-      old << in.rdbuf();
+      {
+        // Closed before the rename below: Windows renames nothing over a file held open.
+        std::ifstream in(file, std::ios::binary);
+        old << in.rdbuf();
+      }
       const std::uintmax_t budget = limit / 2 > text.size() ? limit / 2 - text.size() : 0;
       const std::string kept = newestRecords(old.str(), budget) + text;
       // A whole new file, then one rename: a crash midway leaves the old log, never half a one.

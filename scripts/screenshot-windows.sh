@@ -13,8 +13,8 @@ for f in app/halvoris.exe tests/app/win32-window/gds32.dll; do
   [ -f "$bw/$f" ] || { echo "screenshot-windows: $bw/$f is missing (./run test-windows builds it)" >&2; exit 1; }
 done
 
-# Wine's own fonts draw the title bar's buttons.
-if [ ! -d /usr/share/wine/fonts ]; then
+# Wine's own fonts draw the title bar's buttons (wine32's libraries leave their folder empty).
+if ! ls /usr/share/wine/fonts/*.ttf >/dev/null 2>&1; then
   s=; [ "$(id -u)" -ne 0 ] && s=sudo
   $s env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends fonts-wine >&2
 fi
@@ -31,8 +31,8 @@ cat >"$work/shoot.sh" <<'SHOT'
 set -euo pipefail
 wineboot -i >/dev/null 2>&1
 # Wine's own fonts (the caption buttons' Marlett, Tahoma) where this Wine does not find them itself.
-[ -d /usr/share/wine/fonts ] && cp -n /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null
-wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v '宋体' /d 'WenQuanYi Zen Hei' /f >/dev/null 2>&1
+cp -n /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v '宋体' /d 'WenQuanYi Zen Hei Sharp' /f >/dev/null 2>&1
 # Without a window manager Wine draws the title bar and frame itself.
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 wine reg add 'HKCU\Software\MORV\Tamsik' /v DBLocPath /d 'D:\企业数据\corp.gdb' /f >/dev/null 2>&1

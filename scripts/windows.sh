@@ -14,12 +14,14 @@ jobs=${JOBS:-6}
 packages=(
   g++-mingw-w64-i686 mingw-w64-tools libz-mingw-w64-dev binutils-mingw-w64-i686
   wine wine32:i386 nsis locales dpkg-dev cmake ninja-build pkg-config firebird-dev
-  xvfb xauth
+  xvfb xauth fonts-wqy-zenhei
+  # The stand-in gds32.dll for the database tests: a Winelib DLL over Debian's 32-bit client library.
+  gcc-multilib wine32-tools:i386 libwine-dev:i386 libfbclient2:i386
 )
 
 sudo_if() { if [ "$(id -u)" -ne 0 ]; then sudo "$@"; else "$@"; fi; }
 apt_get() {
-  sudo_if env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 "$@"
+  sudo_if env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=1800 "$@"
 }
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 
@@ -114,10 +116,76 @@ api_headers() {
 
 wine_env() { export WINEPREFIX=$bw/wineprefix WINEDEBUG=-all WINEARCH=win32 LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8; }
 
+# The engine of the database tests under Wine, in $bw/firebird-i386/: Debian's i386 embedded engine,
+# extracted from its packages (never installed: the machine's amd64 engine stays as it is), under a
+# root of its own that $FIREBIRD names; and the stand-in gds32.dll (testkit/wine_client/), a Winelib
+# DLL forwarding the client API to Debian's 32-bit libfbclient.so.2.
+engine_root=$bw/firebird-i386/root
+stand_in=$bw/firebird-i386/gds32.dll
+
+i386_engine() {
+  local fb=$bw/firebird-i386 debs=$bw/firebird-i386/debs
+  local version
+  version=$(dpkg-query -W -f='${Version}' libfbclient2:i386)
+  if [ "$(cat "$fb/engine.done" 2>/dev/null)" != "$version" ]; then
+    rm -rf "$debs" "$fb/files"
+    mkdir -p "$debs" "$fb/files"
+    # The versions of the installed i386 client, so that client and engine match.
+    (cd "$debs" && apt-get download -q "firebird3.0-server-core:i386=$version" "libib-util:i386=$version" \
+      >/dev/null 2>&1) || { echo "apt-get download of the i386 Firebird engine failed" >&2; return 1; }
+    local deb
+    for deb in "$debs"/*.deb; do dpkg-deb -x "$deb" "$fb/files"; done
+    echo "$version" >"$fb/engine.done"
+  fi
+  # The root: the engine's modules copied (the engine takes a symlinked module for another one's),
+  # Debian's configuration, the engine plugin named by its path (the client looks for plugins in the
+  # folders it was built with, where the i386 engine is not installed).
+  local lib=$fb/files/usr/lib/i386-linux-gnu/firebird/3.0
+  rm -rf "$engine_root"
+  mkdir -p "$engine_root/lib"
+  cp -rL "$lib/plugins" "$lib/intl" "$engine_root/"
+  cp "$fb/files/usr/lib/i386-linux-gnu/libib_util.so" "$engine_root/lib/"
+  cp /usr/lib/i386-linux-gnu/firebird/3.0/firebird.msg "$engine_root/"
+  : >"$engine_root/firebird.conf"
+  : >"$engine_root/databases.conf"
+  { cat /etc/firebird/3.0/plugins.conf; printf 'Plugin = Engine12 {\n\tModule = %s/plugins/libEngine12\n}\n' "$engine_root"; } \
+    >"$engine_root/plugins.conf"
+  # The stand-in, built when its sources change (a second; no warnings allowed).
+  local src=$top/testkit/wine_client stamp
+  stamp=$(cat "$src"/gds32.c "$src"/gds32.spec | sha256sum | cut -d' ' -f1)
+  if [ "$(cat "$fb/gds32.done" 2>/dev/null)" != "$stamp" ] || [ ! -f "$stand_in" ]; then
+    winegcc -m32 -shared -O2 -Wall -Wextra -Werror -o "$fb/gds32.dll.so" "$src/gds32.c" "$src/gds32.spec"
+    # Wine loads a Winelib DLL by the file name it is given, whatever it ends in.
+    mv "$fb/gds32.dll.so" "$stand_in"
+    echo "$stamp" >"$fb/gds32.done"
+  fi
+  write_wine_env
+}
+
+# build-windows/wine-env.sh, sourced by bash (by the tests and by scripts outside the project): what
+# the Windows programs need under Wine to reach the embedded engine through the stand-in, from any
+# program folder. Its own lock folder keeps the engine apart from Linux programs' engines.
+write_wine_env() {
+  local dos_stand_in
+  dos_stand_in="Z:$(echo "$stand_in" | tr / '\\')"
+  cat >"$bw/wine-env.sh" <<ENV
+# Sourced by bash: the Windows programs under Wine, with the embedded Firebird engine (written by
+# scripts/windows.sh).
+export WINEPREFIX='$bw/wineprefix' WINEARCH=win32 WINEDEBUG=-all
+# Code page 936, as on a Chinese Windows.
+export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+export HALVORIS_FBCLIENT='$dos_stand_in'
+export FIREBIRD='$engine_root'
+export FIREBIRD_LOCK='$bw/firebird-i386/lock'
+mkdir -p "\$FIREBIRD_LOCK"
+ENV
+}
+
 build() {
   setup
   dependencies
   api_headers
+  i386_engine
   # The tests are listed at build time by running them under Wine.
   wine_env
   [ -d "$WINEPREFIX" ] || fresh_prefix
@@ -161,14 +229,47 @@ fresh_prefix() {
   wineserver -w
 }
 
+# The Firebird server of the server tests (the Linux one: the Windows programs reach it through the
+# stand-in), installed as ./run test installs it, its SYSDBA password preseeded; no service started.
+setup_server() {
+  installed firebird3.0-server && return 0
+  echo "firebird3.0-server shared/firebird/sysdba_password/first_install password ${ISC_PASSWORD:-quillfern}" |
+    sudo_if debconf-set-selections
+  local made=0
+  if [ ! -e /usr/sbin/policy-rc.d ]; then
+    printf '#!/bin/sh\nexit 101\n' | sudo_if tee /usr/sbin/policy-rc.d >/dev/null
+    sudo_if chmod +x /usr/sbin/policy-rc.d
+    made=1
+  fi
+  apt_get install -y -qq --no-install-recommends firebird3.0-server >&2
+  if [ "$made" = 1 ]; then sudo_if rm -f /usr/sbin/policy-rc.d; fi
+  sudo_if /etc/init.d/firebird3.0 stop >/dev/null 2>&1 || true
+}
+
 test_windows() {
   setup
+  setup_server
   fresh_prefix
   build
-  # The database tests stay out: no Windows client library exists here. The window's tests draw on
-  # an X server of their own.
-  xvfb-run -a -s "-screen 0 1024x768x24" \
-    ctest --test-dir "$bw" --output-on-failure -j "$jobs" -LE 'database|server' "$@"
+  # Every test reaches the embedded engine through the stand-in client library; the server tests
+  # reach a Firebird server of their own on 127.0.0.1 (HALVORIS_WINE_SERVER_PORT, default 3053).
+  local port=${HALVORIS_WINE_SERVER_PORT:-3053}
+  # Folders the programs make under Wine get the mode bits umask leaves: the server, which runs as
+  # user firebird, creates its databases in the tests' folders. The window's tests draw on an X
+  # server of their own.
+  (
+    # shellcheck source=/dev/null
+    source "$bw/wine-env.sh"
+    umask 000
+    FIREBIRD_PORT=$port HALVORIS_TEST_SERVER=localhost/$port xvfb-run -a -s "-screen 0 1024x768x24" \
+      ctest --test-dir "$bw" --output-on-failure -j "$jobs" "$@"
+  )
+  # The contract of wine-env.sh, on a database the Linux programs make (built here when missing).
+  local linux=${BUILD_DIR:-$top/build}
+  if [ ! -x "$linux/testkit/halvoris-demo-db" ] || [ ! -x "$linux/app/halvoris-cli" ]; then
+    BUILD_DIR=$linux "$top/run" build
+  fi
+  "$top/tests/app/wine_env_contract.sh" "$bw" "$linux"
 }
 
 # The installer is built with the programs (target `installer`): here it is only named.

@@ -25,13 +25,16 @@ target_link_libraries(window_startup_tests PRIVATE halvoris_form halvoris_testki
                                                    GTest::gtest)
 gtest_discover_tests(window_startup_tests PROPERTIES ${form_test_properties})
 
-# The buttons on real embedded databases: not on Windows, where no client library exists. An
+# The buttons on real embedded databases (on Windows through the stand-in client library that the
+# test environment names, and in the session's registry, so in turns with the tests above). An
 # import unpacks into the program's work folder beside the test executable, so these tests take
 # turns.
 if(WIN32)
-  return()
+  set(form_import_lock windows_session)  # the tests of the session's registry and work folder, in turns
+else()
+  set(form_import_lock halvoris_work_folder)
 endif()
 add_executable(form_import_tests ${CMAKE_CURRENT_LIST_DIR}/form_import_test.cpp)
 target_link_libraries(form_import_tests PRIVATE halvoris_form halvoris_form_testmain halvoris_testkit_support
-                                                halvoris_testkit_demo_report)
-gtest_discover_tests(form_import_tests PROPERTIES LABELS database RESOURCE_LOCK halvoris_work_folder)
+                                                halvoris_testkit_demo_report halvoris_testkit_firebird)
+gtest_discover_tests(form_import_tests PROPERTIES LABELS database RESOURCE_LOCK ${form_import_lock})

@@ -9,7 +9,9 @@
 #include "app/form_handlers.h"
 #include "app/import_road.h"
 #include "common/named_mutex.h"
+#include "common/native_path.h"
 #include "form_fixture.h"
+#include "import/run_log.h"
 #include "testkit/demo_report.h"
 #include "testkit/firebird_fixture.h"
 #include "testkit/report_builder.h"
@@ -39,7 +41,9 @@ class OnDatabase : public FormTest {
     open();
     ASSERT_EQ(f->CorpKind(), kind);
   }
-  std::string inFolder(const std::string& name) const { return db.folder() + "/" + name; }
+  std::string inFolder(const std::string& name) const {
+    return nativeFromPath(pathFromNative(db.folder()) / pathFromNative(name));
+  }
   int rowCount(int entry) const {
     return std::stoi(db.query("select count(*) from " + std::string(tableName(kind_, entry))).at(0).at(0));
   }
@@ -238,7 +242,7 @@ TEST_F(OnDatabase, AFailedImportReturnsToIdle) {
       << dialogs.boxes[1].detailText();
   expectIdle();
   // The window's import is in the run log too.
-  std::ifstream log(std::string(std::getenv("XDG_STATE_HOME")) + "/halvoris/import.log");
+  std::ifstream log(pathFromNative(defaultRunLogPath()));
   std::stringstream text;
   text << log.rdbuf();
   EXPECT_NE(text.str().find("数据文件: " + inFolder("K-missing.dat")), std::string::npos) << text.str();

@@ -8,7 +8,9 @@
 #include <commctrl.h>
 // clang-format on
 
+#include <algorithm>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <set>
@@ -18,9 +20,17 @@
 
 #include "app/dialogs_win32.h"
 #include "app/main_win32.h"
-#include "common/text_win32.h"
 #include "common/kinds.h"
+#include "common/native_path.h"
+#include "common/text_win32.h"
+#include "data/client/database.h"
+#include "data/client/statement.h"
+#include "testkit/demo_data.h"
+#include "testkit/demo_report.h"
+#include "testkit/firebird_fixture.h"
+#include "testkit/platform.h"
 #include "testkit/recording_dialogs.h"
+#include "testkit/report_builder.h"
 
 namespace halvoris::test {
 namespace {
@@ -142,7 +152,15 @@ TEST_P(Win32Control, SitsWhereDesignedWithItsCaption) {
   HWND h = c(k.control);
   ASSERT_TRUE(IsWindow(h));
   EXPECT_EQ(GetParent(h), k.parent < 0 ? w->handle() : c(static_cast<C>(k.parent)));
-  EXPECT_EQ(placed(h), k.rect);
+  if (k.control == C::Label2 || k.control == C::Label6) {
+    // A label sizes itself to its caption's line: designed in place and width, at least as tall.
+    Rect r = placed(h);
+    EXPECT_GE(r.bottom, k.rect.bottom) << r;
+    r.bottom = k.rect.bottom;
+    EXPECT_EQ(r, k.rect);
+  } else {
+    EXPECT_EQ(placed(h), k.rect);
+  }
   if (k.caption) {
     EXPECT_EQ(utf8Text(h), k.caption);
   }
@@ -242,6 +260,25 @@ TEST_F(Win32Window, ChineseTextsRenderInTheDesignedFont) {
   }
   SelectObject(dc, before);
   ReleaseDC(w->handle(), dc);
+}
+
+// Whatever face the system gives for the designed one, the labels' captions fit in their controls.
+TEST_F(Win32Window, NoLabelClipsItsCaption) {
+  open();
+  for (C label : {C::Label2, C::Label6}) {
+    HWND h = c(label);
+    const std::wstring text = windowText(h);
+    HDC dc = GetDC(h);
+    HGDIOBJ before = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(h, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, before);
+    ReleaseDC(h, dc);
+    RECT client;
+    GetClientRect(h, &client);
+    EXPECT_GE(client.right, size.cx) << utf8FromWide(text);
+    EXPECT_GE(client.bottom, size.cy) << utf8FromWide(text);
+  }
 }
 
 TEST_F(Win32Window, ProgressBarAndRadioGroupAsDesigned) {
@@ -562,6 +599,153 @@ TEST(Win32Dialogs, TheConfirmationAnswersYesOrNo) {
     EXPECT_EQ(seen->text, "是否导入？");
     EXPECT_EQ(seen->buttons, (std::vector<int>{IDYES, IDNO}));
   }
+}
+
+// The window's whole road on a real database (through the client library the test environment
+// names), with the system's message boxes answered as a user would: a kind chosen, the connection
+// tested, a report imported into a database in a folder with Chinese characters and blanks, the
+// success box; then a damaged report, whose message shows its detail behind Help, and the
+// database exactly as before.
+class Win32Road : public ::testing::Test {
+ protected:
+  void SetUp() override { clearEditions(); }
+  void TearDown() override {
+    w.reset();
+    dm.reset();
+    clearEditions();
+    std::error_code ec;
+    if (!folder.empty()) std::filesystem::remove_all(pathFromNative(folder), ec);
+  }
+
+  // Every row of every table an import fills, as text.
+  std::vector<std::vector<std::string>> rowsOf(const std::string& path) const {
+    db::Database d;
+    d.open(path, "SYSDBA", "x");
+    std::vector<std::vector<std::string>> all;
+    for (int i = 1; i <= importedEntryCount(Kind::Dev, 2); ++i) {
+      db::Statement q(d);
+      q.prepare("select * from " + std::string(tableName(Kind::Dev, i)));
+      q.open();
+      auto& rows = all.emplace_back();
+      while (q.fetch()) {
+        std::string row;
+        for (int c = 0; c < q.columnCount(); ++c) row += (q.value(c).isNull() ? "<null>" : q.text(c)) + "|";
+        rows.push_back(row);
+      }
+      std::sort(rows.begin(), rows.end());
+    }
+    return all;
+  }
+
+  std::string folder;
+  std::optional<TDMData> dm;
+  std::unique_ptr<TFrmMain> w;
+};
+
+// What the user does with the boxes that come up, in order: reads each, opens its detail with Help
+// where asked, and presses a button.
+struct BoxStep {
+  std::wstring caption;
+  int button;
+  bool help = false;
+};
+struct SeenStep {
+  std::string text;
+  std::string detail;
+};
+// What the user saw of the last steps.
+std::vector<SeenStep>& results() {
+  static std::vector<SeenStep> seen;
+  return seen;
+}
+
+TEST_F(Win32Road, ChooseTestImportAndAFailureThatChangesNothing) {
+  folder = nativeFromPath(testkit::makeTempFolder("halvoris-road-") / pathFromNative(testkit::nativeText("企业 数据")));
+  std::filesystem::create_directories(pathFromNative(folder));
+  const std::string path = folder + "\\" + testkit::nativeText("开发 企业.fdb");
+  {
+    testkit::TempDatabase made;
+    std::string script;
+    for (const std::string& st : testkit::demoDatabaseStatements(Kind::Dev)) script += st + ";\n";
+    made.run(script);
+    std::filesystem::copy_file(pathFromNative(made.path()), pathFromNative(path));
+  }
+  setEdition(SystemKeys(Kind::Dev), "DBLocPath", path);
+  const std::string report = folder + "\\" + testkit::nativeText("K 上报.dat");
+  testkit::writeBytes(report, testkit::buildReportFile(testkit::demoReportContent(Kind::Dev)));
+  // Damaged in its first entry (a CRC off by one bit): the import is refused with its reason.
+  const std::string damaged = folder + "\\K-damaged.dat";
+  testkit::writeBytes(damaged, testkit::withBadCrc(testkit::buildReportFile(testkit::demoReportContent(Kind::Dev)), 0));
+
+  Win32Dialogs dialogs;
+  dm.emplace();
+  w = std::make_unique<TFrmMain>(*dm, dialogs, chooseWithOpenFileDialog, false);
+  dialogs.setOwner(w->handle());
+  w->show();
+  w->pump();
+
+  // The user's hands: boxes are modal, so they are answered from another thread.
+  auto answer = [](std::vector<BoxStep> steps) {
+    return std::thread([steps = std::move(steps), seen = std::vector<SeenStep>()]() mutable {
+      for (const BoxStep& step : steps) {
+        HWND box = findBox(step.caption.c_str());
+        if (!box) return;
+        SeenStep s{readBox(box).text, {}};
+        if (step.help) {
+          std::thread detailReader([&] {
+            if (HWND d = findBox(wideFromUtf8(kDetailBoxCaption).c_str())) {
+              s.detail = readBox(d).text;
+              PostMessageW(d, WM_COMMAND, IDOK, 0);
+            }
+          });
+          HELPINFO help{sizeof help, HELPINFO_WINDOW, IDHELP, GetDlgItem(box, IDHELP), 0, {}};
+          SendMessageW(box, WM_HELP, 0, reinterpret_cast<LPARAM>(&help));
+          detailReader.join();
+        }
+        PostMessageW(box, WM_COMMAND, static_cast<WPARAM>(step.button), 0);
+        seen.push_back(s);
+        // Gone before the next one is looked for: it may share the caption.
+        for (int i = 0; i < 500 && IsWindow(box); ++i) Sleep(10);
+      }
+      results() = seen;
+    });
+  };
+
+  SendMessageW(w->item(0), BM_CLICK, 0, 0);
+  w->pump();
+  EXPECT_EQ(windowText(w->control(C::DBFilename)), wideFromAnsi(path));
+
+  std::thread user = answer({{L"信息", IDOK}});
+  SendMessageW(w->control(C::btnTestConnect), BM_CLICK, 0, 0);
+  user.join();
+  ASSERT_EQ(results().size(), 1u);
+  EXPECT_EQ(results()[0].text, "成功连接到数据库。");
+
+  SetWindowTextW(w->control(C::FnE_Dat), wideFromAnsi(report).c_str());
+  user = answer({{L"警告", IDYES}, {L"信息", IDOK}});
+  SendMessageW(w->control(C::btnOK), BM_CLICK, 0, 0);
+  user.join();
+  ASSERT_EQ(results().size(), 2u);
+  EXPECT_EQ(results()[1].text, "数据导入成功！");
+  dm->CloseDatabase();
+  const auto imported = rowsOf(path);
+  const testkit::ReportContent content = testkit::demoReportContent(Kind::Dev);
+  for (std::size_t i = 0; i < imported.size(); ++i) {
+    const auto entry = content.rows.find(static_cast<int>(i) + 1);  // no table file: emptied
+    EXPECT_EQ(imported[i].size(), entry == content.rows.end() ? 0u : entry->second.size())
+        << tableName(Kind::Dev, static_cast<int>(i) + 1);
+  }
+
+  SetWindowTextW(w->control(C::FnE_Dat), wideFromAnsi(damaged).c_str());
+  user = answer({{L"警告", IDYES}, {L"信息", IDOK, true}});
+  SendMessageW(w->control(C::btnOK), BM_CLICK, 0, 0);
+  user.join();
+  ASSERT_EQ(results().size(), 2u);
+  EXPECT_EQ(results()[1].text, "数据文件已经损坏，数据导入失败！");
+  EXPECT_NE(results()[1].detail.find(utf8FromNative(damaged)), std::string::npos) << results()[1].detail;
+  EXPECT_NE(results()[1].detail.find("已回滚"), std::string::npos) << results()[1].detail;
+  dm->CloseDatabase();
+  EXPECT_EQ(rowsOf(path), imported);
 }
 
 // The program as a process, with the stand-in client library or a missing one.

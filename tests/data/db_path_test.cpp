@@ -47,8 +47,12 @@ TEST_F(DbPath, Normalize) {
       {"/opt/edition/", "data/corp.gdb", "/opt/edition/data/corp.gdb"},
       {"C:\\Edition\\", "server:/data/corp.gdb", "server:/data/corp.gdb"},
       {"C:\\Edition\\", " \"D:\\x.gdb\" ", "D:\\x.gdb"},
+#ifdef _WIN32
+      {"/opt/edition/", "/srv/db/corp.gdb", "/opt/edition//srv/db/corp.gdb"},  // no drive: AppPath's, as ever
+#else
       {"/opt/edition/", "/srv/db/corp.gdb", "/srv/db/corp.gdb"},  // absolute POSIX paths are complete
-      {"no-colon-here/", "rel.gdb", "no-colon-here/rel.gdb"},     // used without a further test
+#endif
+      {"no-colon-here/", "rel.gdb", "no-colon-here/rel.gdb"},  // used without a further test
       {nullptr, "", ""},
       {nullptr, "rel.gdb", "rel.gdb"},
   };

@@ -15,6 +15,16 @@ namespace {
 constexpr const char* kMissingText =
     "InterBase library gds32.dll not found in the path. Please install InterBase to use this functionality";
 
+#ifdef _WIN32
+const std::vector<std::string> kPlatformNames{"gds32.dll", "fbclient.dll"};
+#else
+const std::vector<std::string> kPlatformNames{"libfbclient.so.2", "libfbclient.so"};
+#endif
+
+// The library the tests run on: the platform's own, or the one HALVORIS_FBCLIENT names (the
+// stand-in of the Windows tests under Wine).
+std::string realLibrary() { return ClientLibrary::defaultCandidates().front(); }
+
 TEST(ClientLibrary, MissingLibraryGivesTheProgramsText) {
   try {
     ClientLibrary lib({"/nonexistent/libfbclient.so.2", "/nonexistent/libfbclient.so"});
@@ -25,6 +35,8 @@ TEST(ClientLibrary, MissingLibraryGivesTheProgramsText) {
 }
 
 TEST(ClientLibrary, EnvironmentForcesTheLibraryName) {
+  const char* given = std::getenv("HALVORIS_FBCLIENT");
+  const std::string before = given ? given : "";
   testkit::setEnv("HALVORIS_FBCLIENT", "/nonexistent/forced.so");
   EXPECT_EQ(ClientLibrary::defaultCandidates(), std::vector<std::string>{"/nonexistent/forced.so"});
   try {
@@ -34,12 +46,14 @@ TEST(ClientLibrary, EnvironmentForcesTheLibraryName) {
     EXPECT_STREQ(e.what(), kMissingText);
   }
   testkit::unsetEnv("HALVORIS_FBCLIENT");
-  EXPECT_EQ(ClientLibrary::defaultCandidates(), (std::vector<std::string>{"libfbclient.so.2", "libfbclient.so"}));
+  EXPECT_EQ(ClientLibrary::defaultCandidates(), kPlatformNames);
+  if (!before.empty()) testkit::setEnv("HALVORIS_FBCLIENT", before);
 }
 
 TEST(ClientLibrary, FallsBackToTheNextName) {
-  ClientLibrary lib({"/nonexistent/libfbclient.so.2", "libfbclient.so.2"});
-  EXPECT_EQ(lib.loadedName(), "libfbclient.so.2");
+  const std::string real = realLibrary();
+  ClientLibrary lib({"/nonexistent/libfbclient.so.2", real});
+  EXPECT_EQ(lib.loadedName(), real);
   EXPECT_NE(lib.fb_interpret, nullptr);
 }
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "common/formats.h"
+#include "common/native_path.h"
 #include "testkit/firebird_fixture.h"
 
 namespace halvoris::db {
@@ -193,14 +196,16 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DatabaseOpen, MissingFile) {
   testkit::usePrivateFirebirdLock();
   Database db;
+  const std::string missing =
+      nativeFromPath(std::filesystem::temp_directory_path() / "halvoris-nonexistent" / "folder" / "none.fdb");
   try {
-    db.open("/nonexistent/folder/none.fdb", "SYSDBA", "x");
+    db.open(missing, "SYSDBA", "x");
     FAIL();
   } catch (const DatabaseError& e) {
     EXPECT_EQ(e.sqlCode(), -902);
     EXPECT_EQ(e.engineCode(), 335544344);
     EXPECT_EQ(e.sqlState(), "08001");
-    EXPECT_NE(std::string(e.what()).find("/nonexistent/folder/none.fdb"), std::string::npos);
+    EXPECT_NE(std::string(e.what()).find(missing), std::string::npos) << e.what();
   }
   EXPECT_FALSE(db.connected());
 }

@@ -28,10 +28,14 @@ private_root() {
     case "$(basename "$f")" in firebird.conf | databases.conf) ;; *) ln -s "$f" "$root/" ;; esac
   done
   cp /var/lib/firebird/3.0/system/security3.fdb "$root/security3.fdb"
-  # SecurityDatabase too: its default is the machine's security database, which another server on the
-  # machine may hold open (a second one is then refused with "Error occurred during login").
-  { cat /etc/firebird/3.0/firebird.conf; echo "RemoteServicePort = $port"; echo "SecurityDatabase = $root/security3.fdb"
-    printf '%s\n' "$extra"; } >"$root/firebird.conf"
+  # The security database is named in firebird.conf: databases.conf's alias alone leaves the server
+  # on the machine's own file, which another server may hold open.
+  {
+    cat /etc/firebird/3.0/firebird.conf
+    echo "RemoteServicePort = $port"
+    echo "SecurityDatabase = $root/security3.fdb"
+    printf '%s\n' "$extra"
+  } >"$root/firebird.conf"
   sed "s|\$(dir_secDb)/security3.fdb|$root/security3.fdb|" /etc/firebird/3.0/databases.conf >"$root/databases.conf"
   chown -R firebird:firebird "$root" "$state/firebird-lock"
   chmod 755 "$state"
@@ -60,7 +64,8 @@ start() {
     private_root
     env+=(FIREBIRD="$state/firebird-root" FIREBIRD_LOCK="$state/firebird-lock")
   fi
-  env "${env[@]}" start-stop-daemon --start --background --make-pidfile --pidfile "$pidfile" --chuid firebird \
+  # The caller's engine variables (the Windows tests' i386 engine root) are not the server's.
+  env -u FIREBIRD -u FIREBIRD_LOCK "${env[@]}" start-stop-daemon --start --background --make-pidfile --pidfile "$pidfile" --chuid firebird \
     --exec "$server"
   for _ in $(seq 100); do
     if listening; then

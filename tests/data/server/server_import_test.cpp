@@ -1,19 +1,20 @@
 // The tool's own road through the server on 127.0.0.1: the connection check with the data
 // module's login, and a whole import over "localhost:path".
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 
 #include "common/formats.h"
+#include "common/native_path.h"
 #include "common/process_locale.h"
 #include "data/connection_check.h"
 #include "data/failure_detail.h"
 #include "import/import_run.h"
 #include "server_database.h"
 #include "testkit/demo_report.h"
+#include "testkit/firebird_fixture.h"
 #include "testkit/memory_path_field.h"
+#include "testkit/platform.h"
 #include "testkit/recording_dialogs.h"
 #include "testkit/report_builder.h"
 #include "testkit/temp_registry.h"
@@ -36,17 +37,16 @@ class Progress : public ImportProgress {
 class ServerRoad : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists("/usr/sbin/firebird")) GTEST_SKIP() << "no Firebird server installed";
-    ApplyLocaleFormats();
-    std::string pattern = (fs::temp_directory_path() / "halvoris-srv-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    top = pattern;
     // Users keep their data in folders named in Chinese; the programs hand such names on as UTF-8.
+    // Before the client library loads: it takes the locale's character set when it starts.
     setUpProcessLocale();
-    folder = top + "/企业 数据";
-    fs::create_directory(folder);
-    ASSERT_EQ(chmod(top.c_str(), 0777), 0);  // the server runs as user firebird
-    ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+    if (!testkit::serverListening()) GTEST_SKIP() << "no Firebird server at " << testkit::serverPrefix();
+    ApplyLocaleFormats();
+    top = nativeFromPath(testkit::makeTempFolder("halvoris-srv-"));
+    folder = top + "/" + testkit::nativeText("企业 数据");
+    fs::create_directory(pathFromNative(folder));
+    fs::permissions(pathFromNative(top), fs::perms::all);  // the server runs as user firebird
+    fs::permissions(pathFromNative(folder), fs::perms::all);
     path = folder + "/corp.fdb";
     const db::DbLogin login = db::dbLoginFromEnvironment();
     db::createServerDemoDatabase(path, login, Kind::Prop);
@@ -74,19 +74,19 @@ TEST_F(ServerRoad, TheLoginIsCheckedByTheServer) {
 
   const char* saved = std::getenv("ISC_PASSWORD");
   const std::string password = saved ? saved : "";
-  ::setenv("ISC_PASSWORD", (db::dbLoginFromEnvironment().password + "-wrong").c_str(), 1);
+  testkit::setEnv("ISC_PASSWORD", db::dbLoginFromEnvironment().password + "-wrong");
   dialogs.boxes.clear();
   edit.setText(testkit::serverPrefix() + path);
   EXPECT_FALSE(check.ConnectDatabase(Kind::Prop, kModeTest));
   if (saved)
-    ::setenv("ISC_PASSWORD", password.c_str(), 1);
+    testkit::setEnv("ISC_PASSWORD", password);
   else
-    ::unsetenv("ISC_PASSWORD");
+    testkit::unsetEnv("ISC_PASSWORD");
   ASSERT_EQ(dialogs.boxes.size(), 1u);
   EXPECT_EQ(dialogs.boxes[0].text, "无法连接到数据库。");
-  EXPECT_EQ(
-      dialogs.boxes[0].missingFromDetail({"数据库路径: " + testkit::serverPrefix() + path, "登录", "错误码 335544472"}),
-      "")
+  EXPECT_EQ(dialogs.boxes[0].missingFromDetail(
+                {"数据库路径: " + utf8FromNative(testkit::serverPrefix() + path), "登录", "错误码 335544472"}),
+            "")
       << dialogs.boxes[0].detailText();
   EXPECT_EQ(dialogs.boxes[0].detailText().find(db::dbLoginFromEnvironment().password), std::string::npos);
   // A server that took the legacy authentication only (the old-server client's Firebird 1.5) is

@@ -3,17 +3,18 @@
 #include <gtest/gtest.h>
 #include <ibase.h>
 #include <iberror.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "common/native_path.h"
 #include "data/client/client_library.h"
 #include "data/client/statement.h"
 #include "data/client/status.h"
 #include "server_database.h"
+#include "testkit/firebird_fixture.h"
+#include "testkit/platform.h"
 
 namespace halvoris::db {
 namespace {
@@ -23,12 +24,10 @@ namespace fs = std::filesystem;
 class ServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists("/usr/sbin/firebird")) GTEST_SKIP() << "no Firebird server installed";
+    if (!testkit::serverListening()) GTEST_SKIP() << "no Firebird server at " << testkit::serverPrefix();
     // The server runs as user firebird: the folder must be open to it.
-    std::string pattern = (fs::temp_directory_path() / "halvoris-srv-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder = pattern;
-    ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+    folder = nativeFromPath(testkit::makeTempFolder("halvoris-srv-"));
+    fs::permissions(folder, fs::perms::all);
     path = folder + "/srv.fdb";
 
     createServerDatabase(path, login);

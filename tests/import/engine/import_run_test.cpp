@@ -7,6 +7,7 @@
 #include "common/file_time.h"
 #include "common/formats.h"
 #include "common/sha256.h"
+#include "common/native_path.h"
 #include "common/text.h"
 #include "harness.h"
 #include "testkit/platform.h"
@@ -397,25 +398,28 @@ TEST(AllOrNothing, RowsHeldByAnotherConnectionAreNamedAndARetryHelps) {
 // names the folder and the system's reason.
 TEST(BadReports, AWorkFolderThatCannotBeMadeIsNamed) {
   Harness h(Kind::Demol);
-  const std::string cache = h.db.folder() + "/cache";
   testkit::writeBytes(h.workFolder(), "a file where the folder would be");
-  fs::create_directories(cache + "/halvoris");
-  testkit::writeBytes(cache + "/halvoris/OvindaleTemp", "here too");
-  const char* saved = std::getenv("XDG_CACHE_HOME");
-  const std::string old = saved ? saved : "";
-  testkit::setEnv("XDG_CACHE_HOME", cache);
+  // The user's cache folder: the test's own off Windows, the session's there.
+  const std::string cacheWork =
+      nativeFromPath(testkit::useUserCacheFolder(pathFromNative(h.db.folder() + "/cache")) / "OvindaleTemp");
+  std::error_code ec;
+  fs::remove_all(pathFromNative(cacheWork), ec);  // on Windows the session's: earlier imports may have made it
+  fs::create_directories(pathFromNative(cacheWork).parent_path());
+  testkit::writeBytes(cacheWork, "here too");
   const Snapshot before = h.snapshot();
   const bool ok = h.import(testkit::buildReportFile(testkit::demoReportContent(Kind::Demol)));
-  if (saved)
-    testkit::setEnv("XDG_CACHE_HOME", old);
-  else
-    testkit::unsetEnv("XDG_CACHE_HOME");
+  testkit::restoreUserCacheFolder();
+  fs::remove(pathFromNative(cacheWork), ec);
+#ifdef _WIN32
+  const char* reason = "No such file or directory";  // the C runtime's text of ENOENT
+#else
+  const char* reason = "Not a directory";
+#endif
   EXPECT_FALSE(ok);
   EXPECT_EQ(h.lastMessage(), "数据文件已经损坏，数据导入失败！");
-  EXPECT_EQ(
-      h.missingFromDetail({"不能写入工作目录", "工作目录: " + cache + "/halvoris/OvindaleTemp（不存在，也不能创建）",
-                           "条目: " + std::string(tableFileName(Kind::Demol, 1)) + ": Not a directory"}),
-      "")
+  EXPECT_EQ(h.missingFromDetail({"不能写入工作目录", "工作目录: " + cacheWork + "（不存在，也不能创建）",
+                                 "条目: " + std::string(tableFileName(Kind::Demol, 1)) + ": " + reason}),
+            "")
       << h.detailText();
   EXPECT_EQ(h.snapshot(), before);
 }

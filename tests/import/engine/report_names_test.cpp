@@ -88,7 +88,13 @@ TEST(ReportNames, OfTwoEntriesThatDifferOnlyInCaseTheLaterWins) {
     Harness h(kind);
     EXPECT_EQ(h.import(testkit::buildReport(entries)), c.ok) << h.detailText();
     if (!c.ok) {
-      EXPECT_EQ(h.missingFromDetail({"表文件 " + lower(name)}), "") << h.detailText();
+#ifdef _WIN32
+      // One file there: the later entry's bytes under the name the folder got first.
+      const std::string shown = name;
+#else
+      const std::string shown = lower(name);
+#endif
+      EXPECT_EQ(h.missingFromDetail({"表文件 " + shown}), "") << h.detailText();
     }
   }
 }
