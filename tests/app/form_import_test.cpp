@@ -157,10 +157,11 @@ TEST_P(Import, YesReplacesTheRowsAndReportsSuccess) {
 std::vector<std::string> safetyCopiesOf(const std::string& database) {
   std::vector<std::pair<std::string, std::string>> found;
   std::error_code ec;
-  const std::string folder = std::string(std::getenv("XDG_STATE_HOME")) + "/halvoris/safety";
-  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-    if (const auto r = readSafetyRecord(it->path().string()); r && r->database == database)
-      found.push_back({r->time + it->path().string(), it->path().string()});
+  for (std::filesystem::directory_iterator it(pathFromNative(defaultSafetyFolder()), ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string path = nativeFromPath(it->path());
+    if (const auto r = readSafetyRecord(path); r && r->database == database) found.push_back({r->time + path, path});
+  }
   std::sort(found.begin(), found.end());
   std::vector<std::string> out;
   for (const auto& f : found) out.push_back(f.second);
@@ -186,7 +187,7 @@ TEST_F(OnDatabase, ASafetyCopyChosenAsTheReportPutsTheDatabaseBack) {
   ASSERT_EQ(copies.size(), 1u);
   // Named so that an import would refuse it: the record decides, not the name.
   const std::string copy = inFolder("backup of the old data.dat");
-  std::filesystem::copy_file(copies[0], copy);
+  std::filesystem::copy_file(pathFromNative(copies[0]), pathFromNative(copy));
   const SafetyRecord record = *readSafetyRecord(copy);
 
   dialogs.boxes.clear();

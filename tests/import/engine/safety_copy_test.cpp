@@ -9,12 +9,14 @@
 #include <fstream>
 
 #include "common/folders.h"
+#include "common/native_path.h"
 #include "common/text.h"
 #include "harness.h"
 #include "import/import_preview.h"
 #include "import/report/unpack.h"
 #include "import/restore_run.h"
 #include "import/run_log.h"
+#include "testkit/platform.h"
 #include "testkit/report_builder.h"
 
 namespace halvoris::test {
@@ -136,7 +138,7 @@ TEST_P(SafetyCopyOf, HoldsEveryRowValueByValue) {
   ASSERT_TRUE(h.connect());
   h.db.execute("create generator GEN_UNRELATED");  // every generator is kept, the catalogue's and others
   h.db.execute("set generator GEN_UNRELATED to 77");
-  const std::string folder = h.db.folder() + "/安全 副本";
+  const std::string folder = h.db.folder() + testkit::nativeText("/安全 副本");
   const SafetyCopy copy =
       writeSafetyCopy(h.dm.IBDatabase, h.dm.IBTransaction, kind, DbSchemaVersion, h.check.DbCorpCode, folder);
 
@@ -146,10 +148,10 @@ TEST_P(SafetyCopyOf, HoldsEveryRowValueByValue) {
   EXPECT_EQ(copy.record.corpCode, h.check.DbCorpCode);
   EXPECT_EQ(copy.record.schemaGeneration, kind == Kind::Dev ? GetParam().generation : 1);
   EXPECT_EQ(copy.record.tool, "halvoris " HALVORIS_VERSION);
-  EXPECT_EQ(fs::path(copy.path).parent_path(), fs::path(folder));
+  EXPECT_EQ(pathFromNative(copy.path).parent_path(), pathFromNative(folder));
   EXPECT_TRUE(fs::path(copy.path).filename().string().starts_with(std::string(KindLetters(kind)) + "-" +
                                                                   fs::path(h.db.path()).filename().string() + "-"));
-  EXPECT_EQ(copy.size, fs::file_size(copy.path));
+  EXPECT_EQ(copy.size, fs::file_size(pathFromNative(copy.path)));
   EXPECT_EQ(readSafetyRecord(copy.path), copy.record);
   const std::vector<int> entries = purgedEntries(kind, GetParam().generation);
   ASSERT_EQ(copy.record.tables.size(), entries.size());
@@ -319,11 +321,12 @@ TEST(SafetyCopy, TheNewestFivePerDatabaseAreKept) {
     if (i == 0) testkit::writeBytes(stranger, "not a copy");
   }
   std::vector<std::string> kept;
-  for (const auto& e : fs::directory_iterator(folder)) kept.push_back(e.path().string());
+  for (const auto& e : fs::directory_iterator(folder)) kept.push_back(e.path().filename().string());
   std::sort(kept.begin(), kept.end());
-  std::vector<std::string> expected(written.end() - 5, written.end());
-  expected.push_back(otherCopy.path);
-  expected.push_back(stranger);
+  std::vector<std::string> expected;
+  for (auto w = written.end() - 5; w != written.end(); ++w) expected.push_back(fs::path(*w).filename().string());
+  expected.push_back(fs::path(otherCopy.path).filename().string());
+  expected.push_back(fs::path(stranger).filename().string());
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(kept, expected);
 }
