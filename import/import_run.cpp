@@ -180,19 +180,10 @@ bool ImportRun::RunImport(Kind kind, const std::string& reportPath, const std::s
   } catch (const std::exception& e) {
     if (lastError.empty()) lastError = e.what();
     if (!dynamic_cast<const ImportFailure*>(&e) && detail.empty()) detail = {"出错的步骤: " + step, engineLine(e)};
-    bool restored = true;
-    try {
-      transaction.rollbackRetaining();
-    } catch (const std::exception&) {
-      // Never leave the run's work in a transaction that a later close would commit.
-      try {
-        transaction.rollback();
-      } catch (const std::exception& rollbackError) {
-        restored = false;
-        detail.push_back("回滚失败，数据库可能未恢复到导入前的状态: " + shownText(rollbackError.what()));
-      }
-    }
-    if (restored) detail.push_back("已回滚：数据库中的数据已恢复到导入前的状态。");
+    if (std::string reason; rollBackFailedRun(transaction, reason))
+      detail.push_back("已回滚：数据库中的数据已恢复到导入前的状态。");
+    else
+      detail.push_back("回滚失败，数据库可能未恢复到导入前的状态: " + shownText(reason));
     if (!work.empty()) ClearFolder(work.substr(0, work.size() - 1));
     const std::string message = std::string(failurePrefix(e.what())) + std::string(kImportFailed);
     dialogs.showMessage(message, "信息", MessageIcon::Information, detail);

@@ -207,18 +207,10 @@ bool RestoreRun::RunRestore(Kind kind, const std::string& copyPath, const std::s
   } catch (const std::exception& e) {
     if (lastError.empty()) lastError = e.what();
     if (!dynamic_cast<const ImportFailure*>(&e) && detail.empty()) detail = {"出错的步骤: " + step, engineLine(e)};
-    bool restored = true;
-    try {
-      transaction.rollbackRetaining();
-    } catch (const std::exception&) {
-      try {
-        transaction.rollback();
-      } catch (const std::exception& rollbackError) {
-        restored = false;
-        detail.push_back("回滚失败，数据库可能未恢复到恢复前的状态: " + shownText(rollbackError.what()));
-      }
-    }
-    if (restored) detail.push_back("已回滚：数据库中的数据仍是恢复前的状态。");
+    if (std::string reason; rollBackFailedRun(transaction, reason))
+      detail.push_back("已回滚：数据库中的数据仍是恢复前的状态。");
+    else
+      detail.push_back("回滚失败，数据库可能未恢复到恢复前的状态: " + shownText(reason));
     if (!work.empty()) ClearFolder(work.substr(0, work.size() - 1));
     const std::string message = std::string(failurePrefix(e.what())) + std::string(kRestoreFailed);
     dialogs.showMessage(message, "信息", MessageIcon::Information, detail);

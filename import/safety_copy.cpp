@@ -9,6 +9,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "common/file_time.h"
 #include "common/native_path.h"
 #include "common/sha256.h"
 #include "common/text.h"
@@ -194,13 +195,8 @@ std::string databaseFileName(const std::string& path) {
 }
 
 std::tm localNow() {
-  const std::time_t now = std::time(nullptr);
   std::tm t{};
-#ifdef _WIN32
-  localtime_s(&t, &now);
-#else
-  localtime_r(&now, &t);
-#endif
+  platform::localTime(static_cast<std::int64_t>(std::time(nullptr)), t);
   return t;
 }
 

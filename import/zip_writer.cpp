@@ -7,6 +7,8 @@
 #include <ctime>
 #include <stdexcept>
 
+#include "common/file_time.h"
+#include "common/little_endian.h"
 #include "common/native_path.h"
 
 namespace halvoris {
@@ -17,15 +19,6 @@ namespace {
 constexpr std::size_t kHeadBytes = 64 * 1024;
 constexpr std::size_t kBufferBytes = 1 << 20;
 constexpr std::uint64_t kMax32 = 0xFFFFFFFFu;
-
-void put16(std::string& out, std::uint32_t v) {
-  out += static_cast<char>(v & 0xFF);
-  out += static_cast<char>((v >> 8) & 0xFF);
-}
-void put32(std::string& out, std::uint32_t v) {
-  put16(out, v & 0xFFFF);
-  put16(out, v >> 16);
-}
 
 std::uint32_t crcOf(std::uint32_t crc, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -41,13 +34,8 @@ std::uint32_t crcOf(std::uint32_t crc, std::string_view bytes) {
 ZipWriter::ZipWriter(const std::string& path) : path_(path) {
   out_.open(pathFromNative(path), std::ios::binary | std::ios::trunc);
   if (!out_) throw std::runtime_error("cannot create " + utf8FromNative(path) + ": " + std::strerror(errno));
-  const std::time_t now = std::time(nullptr);
   std::tm t{};
-#ifdef _WIN32
-  localtime_s(&t, &now);
-#else
-  localtime_r(&now, &t);
-#endif
+  platform::localTime(static_cast<std::int64_t>(std::time(nullptr)), t);
   dosTime_ = static_cast<std::uint16_t>((t.tm_hour << 11) | (t.tm_min << 5) | (t.tm_sec / 2));
   dosDate_ = static_cast<std::uint16_t>(((t.tm_year - 80) << 9) | ((t.tm_mon + 1) << 5) | t.tm_mday);
   buffer_.reserve(kBufferBytes);

@@ -6,6 +6,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "common/little_endian.h"
 #include "common/native_path.h"
 #include "common/text.h"
 
@@ -16,18 +17,6 @@ namespace {
 constexpr std::uint32_t kStringType = 0x00490002;  // ZSTRING with a 2-byte length prefix
 constexpr std::uint32_t kUInt16Type = 0x00020002;
 
-void put16(std::string& out, std::uint32_t v) {
-  out += static_cast<char>(v & 0xFF);
-  out += static_cast<char>((v >> 8) & 0xFF);
-}
-void put32(std::string& out, std::uint32_t v) {
-  put16(out, v & 0xFFFF);
-  put16(out, v >> 16);
-}
-void put64(std::string& out, std::uint64_t v) {
-  put32(out, static_cast<std::uint32_t>(v));
-  put32(out, static_cast<std::uint32_t>(v >> 32));
-}
 void putDouble(std::string& out, double d) {
   std::uint64_t bits;
   std::memcpy(&bits, &d, 8);
