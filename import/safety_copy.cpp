@@ -162,7 +162,7 @@ bool copyTable(db::Database& database, db::Transaction& transaction, std::string
 std::vector<SafetyRecord::Count> readGenerators(db::Database& database, db::Transaction& transaction) {
   std::vector<SafetyRecord::Count> out;
   db::Statement list(database, transaction);
-  list.prepare("select rdb$generator_name from rdb$generators where coalesce(rdb$system_flag, 0) = 0");
+  list.prepare("select rdb$generator_name from rdb$generators where rdb$system_flag is null or rdb$system_flag = 0");
   list.open();
   std::vector<std::string> names;
   while (list.fetch()) {
