@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes a Windows icon (one 32 x 32 image in 16 colours, 4 bits a pixel) from an XPM file.
-   scripts/icon_from_xpm.py app/halvoris_icon.xpm app/halvoris.ico"""
+   scripts/icon_from_xpm.py app/form/halvoris_icon.xpm app/win32/halvoris.ico"""
 import re
 import struct
 import sys

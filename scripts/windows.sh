@@ -269,7 +269,7 @@ test_windows() {
   if [ ! -x "$linux/testkit/halvoris-demo-db" ] || [ ! -x "$linux/app/halvoris-cli" ]; then
     BUILD_DIR=$linux "$top/run" build
   fi
-  "$top/tests/app/wine_env_contract.sh" "$bw" "$linux"
+  "$top/tests/app/cli/wine_env_contract.sh" "$bw" "$linux"
 }
 
 # The installer is built with the programs (target `installer`): here it is only named.

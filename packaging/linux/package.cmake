@@ -34,7 +34,7 @@ foreach(size IN LISTS HALVORIS_ICON_SIZES)
 endforeach()
 add_custom_command(OUTPUT ${icon_files}
                    COMMAND halvoris_render_icon ${packaging_out}/icons ${HALVORIS_ICON_SIZES}
-                   DEPENDS halvoris_render_icon ${CMAKE_SOURCE_DIR}/app/halvoris_icon.xpm
+                   DEPENDS halvoris_render_icon ${CMAKE_SOURCE_DIR}/app/form/halvoris_icon.xpm
                    COMMENT "Rendering the icon at its sizes")
 
 # Manual pages (which name the version) and the changelog go compressed, without a time stamp, as

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/halvoris_icon.xpm"
+#include "app/form/halvoris_icon.xpm"
 
 int main(int argc, char** argv) {
   if (argc < 3) {

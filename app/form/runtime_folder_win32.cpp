@@ -1,0 +1,7 @@
+#include "app/form/runtime_folder.h"
+
+namespace halvoris {
+
+void adoptRuntimeFolder() {}
+
+}  // namespace halvoris

@@ -1,0 +1,158 @@
+#pragma once
+// The form's handlers over a window that records what they do to it, a registry file of the
+// test's own and recorded boxes: no window toolkit.
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/form/form_handlers.h"
+#include "common/registry.h"
+#include "testkit/recording_dialogs.h"
+#include "testkit/temp_registry.h"
+
+namespace halvoris::test {
+
+// The window as the handlers leave it; user actions come through the helpers of FormTest.
+class RecordingWindow : public FormWindow {
+ public:
+  void setCaption(std::string_view text) override { caption = text; }
+  int itemIndex() const override { return item; }
+  void setItemIndex(int index) override { item = index; }
+  std::string text(FileEdit edit) const override { return texts[index(edit)]; }
+  void setText(FileEdit edit, const std::string& text) override { texts[index(edit)] = text; }
+  void setFocus(FileEdit edit) override { focus = edit; }
+  void setEnabled(FormControl control, bool on) override { enabled[static_cast<int>(control)] = on; }
+  void setProgressVisible(bool visible) override { progressVisible = visible; }
+  void resetProgress() override { progressPosition_ = 0; }
+  void setProgressMax(int max) override { progressMax = max; }
+  void setProgressPosition(int position) override { progressPosition_ = position; }
+  int progressPosition() const override { return progressPosition_; }
+  void resetInputMethods() override { inputMethodsReset = true; }
+  void requestClose() override {
+    ++closeRequests;
+    if (handlers && handlers->closeQuery()) closed = true;
+  }
+  void letMessagesThrough() override {
+    if (onMessages) {
+      auto run = std::move(onMessages);
+      onMessages = nullptr;  // once, as a message posted once
+      run();
+    }
+  }
+  std::string chooseFile(const FileDialogRequest& request) override {
+    requests.push_back(request);
+    return chosen;
+  }
+
+  bool isEnabled(FormControl control) const { return enabled[static_cast<int>(control)]; }
+  std::string& textOf(FileEdit edit) { return texts[index(edit)]; }
+
+  FormHandlers* handlers = nullptr;
+  std::string caption;
+  int item = 0;  // the designed selection: the first item
+  std::optional<FileEdit> focus = FileEdit::DBFilename;
+  bool enabled[6] = {true, true, true, true, true, true};
+  bool progressVisible = false;
+  int progressMax = 100;
+  bool inputMethodsReset = false;
+  int closeRequests = 0;
+  bool closed = false;
+  std::function<void()> onMessages;  // runs at the next moment messages get through
+  std::string chosen;                // the file-open dialog's answer
+  std::vector<FileDialogRequest> requests;
+
+ private:
+  static int index(FileEdit edit) { return edit == FileEdit::DBFilename ? 0 : 1; }
+  std::string texts[2];
+  int progressPosition_ = 1;
+};
+
+// Whether HKCU\SOFTWARE\MORV[\edition] exists in the registry file, without creating anything.
+inline bool registryKeyExists(std::string_view edition = {}) {
+  RegistryAccessor reg;
+  if (!reg.openKey("SOFTWARE", false) || !reg.openKey("MORV", false)) return false;
+  return edition.empty() || reg.openKey(edition, false);
+}
+
+class FormTest : public ::testing::Test {
+ protected:
+  // FormCreate runs here: set the registry up first.
+  void open() {
+    dm.emplace();
+    f = std::make_unique<FormHandlers>(window, *dm, dialogs);
+    window.handlers = f.get();
+    f->created();
+  }
+  void reopen() {
+    f.reset();
+    dm.reset();
+    window = RecordingWindow();
+    open();
+  }
+  void TearDown() override {
+    f.reset();
+    dm.reset();
+  }
+
+  // What the user can do: a control out of use takes no click.
+  void clickItem(int index) {
+    if (!window.isEnabled(FormControl::Panel3) || index == window.item) return;
+    window.item = index;
+    f->corpTypeClicked();
+  }
+  void click(FormControl button) {
+    if (!window.isEnabled(button)) return;
+    switch (button) {
+      case FormControl::btnTestConnect:
+        return f->testConnectClicked();
+      case FormControl::btnOK:
+        return f->okClicked();
+      case FormControl::btnCancel:
+        return f->cancelClicked();
+      default:
+        FAIL() << "not a button";
+    }
+  }
+  void browse(FileEdit edit) {
+    const FormControl panel = edit == FileEdit::DBFilename ? FormControl::Panel1 : FormControl::Panel2;
+    if (window.isEnabled(panel)) f->browseClicked(edit);
+  }
+
+  // Idle: every input enabled, the bar hidden, the default cursor.
+  void expectIdle() const {
+    EXPECT_FALSE(f->busy());
+    for (int c = 0; c < 6; ++c) EXPECT_TRUE(window.enabled[c]) << "control " << c;
+    EXPECT_FALSE(window.progressVisible);
+    EXPECT_EQ(dialogs.cursor, ScreenCursor::Default);
+  }
+  // Busy: the panels, btnTestConnect and btnOK out of use, btnCancel in use, the bar shown
+  // empty, the hourglass.
+  bool locked() const {
+    using C = FormControl;
+    return f->busy() && !window.isEnabled(C::Panel1) && !window.isEnabled(C::Panel2) && !window.isEnabled(C::Panel3) &&
+           !window.isEnabled(C::btnTestConnect) && !window.isEnabled(C::btnOK) && window.isEnabled(C::btnCancel) &&
+           window.progressVisible && window.progressPosition() < 1 && dialogs.cursor == ScreenCursor::HourGlass;
+  }
+
+  testkit::TempRegistry registry;
+  testkit::RecordingDialogs dialogs;
+  std::optional<TDMData> dm;
+  RecordingWindow window;
+  std::unique_ptr<FormHandlers> f;
+};
+
+}  // namespace halvoris::test
+
+namespace halvoris::testkit {
+inline void PrintTo(const Box& b, std::ostream* os) {
+  *os << "{\"" << b.text << "\", \"" << b.caption << "\", icon " << static_cast<int>(b.icon)
+      << (b.question ? ", question" : "") << "}";
+}
+}  // namespace halvoris::testkit

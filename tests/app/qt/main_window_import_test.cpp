@@ -1,0 +1,275 @@
+// The Qt window's buttons on real embedded databases: the busy state in the widgets, the focus
+// after a refusal, the progress bar, the close held back during an import.
+
+#include <QTimer>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/form/import_road.h"
+#include "testkit/demo_report.h"
+#include "testkit/firebird_fixture.h"
+#include "testkit/report_builder.h"
+#include "window_fixture.h"
+
+namespace halvoris::test {
+namespace {
+
+using testkit::Box;
+
+const Box kConfirm{std::string(messages::kConfirm), "警告", MessageIcon::Warning, true};
+
+// A demo database of a kind, named as the installed edition's database.
+class OnDatabase : public WindowTest {
+ protected:
+  void openOn(Kind kind, const std::string& dbLocPath = {}) {
+    kind_ = kind;
+    std::string script;
+    for (const std::string& s : testkit::demoDatabaseStatements(kind)) script += s + ";\n";
+    db.run(script);
+    registry.set(SystemKeys(kind), "DBLocPath", dbLocPath.empty() ? db.path() : dbLocPath);
+    open();
+    ASSERT_EQ(w->handlers().CorpKind(), kind);
+  }
+  std::string inFolder(const std::string& name) const { return db.folder() + "/" + name; }
+  int rowCount(int entry) const {
+    return std::stoi(db.query("select count(*) from " + std::string(tableName(kind_, entry))).at(0).at(0));
+  }
+  // The row count of every table an import fills (the engine's own tests compare the values).
+  std::vector<int> rowCounts() const {
+    std::vector<int> counts;
+    for (int i = 1; i <= importedEntryCount(kind_, 2); ++i) counts.push_back(rowCount(i));
+    return counts;
+  }
+  // Records the window's state while the confirmation is open.
+  void watchQuestion() {
+    dialogs.onQuestion = [this] {
+      lockedAtQuestion = w->handlers().busy() && !w->Panel1->isEnabled() && !w->Panel2->isEnabled() &&
+                         !w->Panel3->isEnabled() && !w->btnTestConnect->isEnabled() && !w->btnOK->isEnabled() &&
+                         w->btnCancel->isEnabled() && w->ProgressBar->isVisibleTo(w.get()) &&
+                         w->ProgressBar->value() < w->ProgressBar->minimum() &&
+                         dialogs.cursor == ScreenCursor::HourGlass;
+    };
+  }
+
+  testkit::TempDatabase db;
+  Kind kind_ = Kind::Dev;
+  bool lockedAtQuestion = false;
+};
+
+struct NameCase {
+  int kind;
+  const char* name;  // a bare name goes into the database's folder
+  bool fits;
+};
+void PrintTo(const NameCase& c, std::ostream* os) { *os << "kind " << c.kind << " [" << c.name << "]"; }
+
+class ReportName : public OnDatabase, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(ReportName, FitsTheKindOrIsRefusedBeforeTheLock) {
+  const NameCase& c = GetParam();
+  const Kind kind = *Kind::fromNumber(c.kind);
+  openOn(kind);
+  showWindow();
+  const std::string name = c.name;
+  const bool bare = !name.empty() && name.find('/') == std::string::npos;
+  w->FnE_Dat->setText(QString::fromStdString(bare ? inFolder(name) : name));
+  watchQuestion();
+  const int rows = rowCount(1);
+
+  QTest::mouseClick(w->btnOK, Qt::LeftButton);
+  EXPECT_TRUE(w->handlers().DbChecked());
+  if (c.fits) {
+    // The name passes; the file need not exist to reach the confirmation, answered No here.
+    EXPECT_EQ(withoutDetails(dialogs.boxes), std::vector<Box>{kConfirm});
+    EXPECT_TRUE(lockedAtQuestion);
+  } else {
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].withoutDetail(),
+              (Box{messages::wrongReport(kind), "信息", MessageIcon::Warning, false}));
+    EXPECT_EQ(dialogs.boxes[0].missingFromDetail({"以字母 " + std::string(KindLetters(kind))}), "")
+        << dialogs.boxes[0].detailText();
+    EXPECT_EQ(QApplication::focusWidget(), w->FnE_Dat);
+  }
+  EXPECT_EQ(rowCount(1), rows);
+  expectIdle();
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ReportName,
+                         ::testing::Values(NameCase{1, "K0001.dat", true}, NameCase{3, "A0001.dat", false}));
+
+struct ImportCase {
+  int kind;
+  const char* reportName;
+};
+void PrintTo(const ImportCase& c, std::ostream* os) { *os << "kind " << c.kind; }
+
+class Import : public OnDatabase, public ::testing::WithParamInterface<ImportCase> {};
+
+TEST_P(Import, YesReplacesTheRowsAndReportsSuccess) {
+  const Kind kind = *Kind::fromNumber(GetParam().kind);
+  openOn(kind);
+  const auto designed = rowCounts();
+  ASSERT_GT(rowCount(2), 0);
+  db.execute("delete from " + std::string(tableName(kind, 2)));
+  ASSERT_EQ(rowCount(2), 0);
+  const std::string report = inFolder(GetParam().reportName);
+  testkit::writeBytes(report, testkit::buildReportFile(testkit::demoReportContent(kind)));
+  w->FnE_Dat->setText(QString::fromStdString(report));
+  dialogs.answers = {true};
+  watchQuestion();
+
+  QTest::mouseClick(w->btnOK, Qt::LeftButton);
+  EXPECT_EQ(withoutDetails(dialogs.boxes),
+            (std::vector<Box>{kConfirm, {"数据导入成功！", "信息", MessageIcon::Information, false}}));
+  EXPECT_TRUE(lockedAtQuestion);
+  EXPECT_EQ(w->ProgressBar->maximum(), 50);
+  EXPECT_EQ(w->ProgressBar->value(), 50);
+  expectIdle();
+  dm->CloseDatabase();  // commits what the import left in the transaction
+  EXPECT_EQ(rowCounts(), designed);
+}
+
+// The restore road in the Qt window: an import, then its safety copy chosen as the report.
+TEST_F(OnDatabase, ASafetyCopyChosenAsTheReportPutsTheDatabaseBack) {
+  openOn(Kind::Appr);
+  const auto before = rowCounts();
+  testkit::ReportContent content = testkit::demoReportContent(Kind::Appr);
+  content.rows.erase(2);
+  const std::string report = inFolder("P-report.dat");
+  testkit::writeBytes(report, testkit::buildReportFile(content));
+  w->FnE_Dat->setText(QString::fromStdString(report));
+  dialogs.answers = {true};
+  QTest::mouseClick(w->btnOK, Qt::LeftButton);
+  ASSERT_EQ(dialogs.boxes.back().text, "数据导入成功！");
+  const std::string detail = dialogs.boxes.back().detailText();
+  const std::string mark = "安全副本（导入前数据库中的数据）: ";
+  const std::size_t at = detail.find(mark);
+  ASSERT_NE(at, std::string::npos) << detail;
+  const std::string copy = detail.substr(at + mark.size(), detail.find('\n', at) - at - mark.size());
+  const std::optional<SafetyRecord> record = readSafetyRecord(copy);
+  ASSERT_TRUE(record) << copy;
+  dm->CloseDatabase();
+  ASSERT_EQ(rowCount(2), 0);
+
+  dialogs.boxes.clear();
+  w->FnE_Dat->setText(QString::fromStdString(copy));
+  dialogs.answers = {true};
+  watchQuestion();
+  QTest::mouseClick(w->btnOK, Qt::LeftButton);
+  EXPECT_EQ(withoutDetails(dialogs.boxes),
+            (std::vector<Box>{{messages::restoreQuestion(*record), "警告", MessageIcon::Warning, true},
+                              {"数据恢复成功！", "信息", MessageIcon::Information, false}}));
+  EXPECT_TRUE(lockedAtQuestion);
+  expectIdle();
+  dm->CloseDatabase();
+  EXPECT_EQ(rowCounts(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, Import, ::testing::Values(ImportCase{1, "K-report.dat"}));
+
+// The window, too, hands folders named in Chinese with blanks on to the engine as they are.
+TEST_F(OnDatabase, ChineseFoldersWithBlanksImport) {
+  const std::string moved = inFolder("桌面 数据/企业 库.fdb");
+  openOn(Kind::Dev, moved);
+  db.execute("delete from " + std::string(tableName(Kind::Dev, 2)));
+  std::filesystem::create_directories(std::filesystem::path(moved).parent_path());
+  std::filesystem::rename(db.path(), moved);
+  const std::string report = inFolder("上报 文件/K企业报表.dat");
+  std::filesystem::create_directories(std::filesystem::path(report).parent_path());
+  testkit::writeBytes(report, testkit::buildReportFile(testkit::demoReportContent(Kind::Dev)));
+  w->FnE_Dat->setText(QString::fromStdString(report));
+  dialogs.answers = {true};
+  QTest::mouseClick(w->btnOK, Qt::LeftButton);
+  EXPECT_EQ(withoutDetails(dialogs.boxes),
+            (std::vector<Box>{kConfirm, {"数据导入成功！", "信息", MessageIcon::Information, false}}));
+  dm->CloseDatabase();
+  std::filesystem::rename(moved, db.path());
+  EXPECT_GT(rowCount(2), 0);
+}
+
+struct ConnectionCase {
+  const char* name;
+  int dbKind;                       // the kind of the database on disk
+  int chosenKind;                   // the kind the window has selected
+  const char* path;                 // "" for the database; "long" for 501 bytes
+  const char* shown;                // the one box of the import button
+  std::vector<std::string> detail;  // words its detail holds
+};
+void PrintTo(const ConnectionCase& c, std::ostream* os) { *os << c.name; }
+
+class RefusedConnection : public OnDatabase, public ::testing::WithParamInterface<ConnectionCase> {};
+
+TEST_P(RefusedConnection, StopsTheImportBeforeTheLock) {
+  const ConnectionCase& c = GetParam();
+  const std::string p = c.path;
+  const std::string path = p == "long" ? "/" + std::string(500, 'x') : "";
+  openOn(*Kind::fromNumber(c.dbKind), path);
+  showWindow();
+  QTest::mouseClick(w->RdGp_CorpType->item(c.chosenKind - 1), Qt::LeftButton);
+  if (c.chosenKind != c.dbKind) w->DBFilename->setText(QString::fromStdString(db.path()));
+  w->FnE_Dat->setText(QString::fromStdString(inFolder("KWPBC.dat")));
+  QTest::mouseClick(w->btnOK, Qt::LeftButton);
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].withoutDetail(), (Box{c.shown, "信息", MessageIcon::Warning, false}));
+  EXPECT_EQ(dialogs.boxes[0].missingFromDetail(c.detail), "") << dialogs.boxes[0].detailText();
+  EXPECT_FALSE(w->handlers().DbChecked());
+  if (p == "long") {
+    EXPECT_EQ(QApplication::focusWidget(), w->DBFilename);
+  }
+  expectIdle();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Databases, RefusedConnection,
+    ::testing::Values(
+        ConnectionCase{"OtherKind", 1, 2, "", "选择的数据库不是Halvoris(物业企业版)的数据库。", {"TBSYSINFO"}},
+        ConnectionCase{"PathTooLong", 1, 1, "long", "本地数据库路径长度不能超500个字符！", {"501 字节"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OnDatabase, TestButtonReportsTheConnection) {
+  openOn(Kind::Appr);
+  QTest::mouseClick(w->btnTestConnect, Qt::LeftButton);
+  EXPECT_EQ(withoutDetails(dialogs.boxes),
+            (std::vector<Box>{{"成功连接到数据库。", "信息", MessageIcon::Warning, false}}));
+  EXPECT_TRUE(w->handlers().DbChecked());
+  EXPECT_EQ(w->handlers().DbCorpCode(), testkit::demoCorpCode(Kind::Appr));
+  w->DBFilename->setText(QString::fromStdString(inFolder("missing.gdb")));
+  QTest::mouseClick(w->btnTestConnect, Qt::LeftButton);
+  EXPECT_EQ(dialogs.boxes.back().withoutDetail(), (Box{"无法连接到数据库。", "信息", MessageIcon::Warning, false}));
+  EXPECT_EQ(dialogs.boxes.back().missingFromDetail({"数据库路径: " + inFolder("missing.gdb"), "数据库文件不存在"}), "")
+      << dialogs.boxes.back().detailText();
+  EXPECT_FALSE(w->handlers().DbChecked());
+  expectIdle();
+}
+
+TEST_F(OnDatabase, CloseDuringTheImportWaitsForItsEnd) {
+  openOn(Kind::Dev);
+  showWindow();
+  const std::string report = inFolder("K-report.dat");
+  testkit::writeBytes(report, testkit::buildReportFile(testkit::demoReportContent(Kind::Dev)));
+  w->FnE_Dat->setText(QString::fromStdString(report));
+  dialogs.answers = {true};
+  bool clicked = false, stillOpen = false, busy = false;
+  dialogs.onQuestion = [&] {
+    // Runs when the unpacking lets messages through.
+    QTimer::singleShot(0, w.get(), [&] {
+      clicked = true;
+      QTest::mouseClick(w->btnCancel, Qt::LeftButton);
+      QTest::keyClick(w->btnCancel, Qt::Key_Escape);
+      w->close();
+      stillOpen = w->isVisible();
+      busy = w->handlers().busy();
+    });
+  };
+  QTest::mouseClick(w->btnOK, Qt::LeftButton);
+  ASSERT_TRUE(clicked);
+  EXPECT_TRUE(stillOpen);
+  EXPECT_TRUE(busy);
+  EXPECT_EQ(dialogs.boxes.back().withoutDetail(), (Box{"数据导入成功！", "信息", MessageIcon::Information, false}));
+  EXPECT_FALSE(w->isVisible());
+}
+
+}  // namespace
+}  // namespace halvoris::test
