@@ -66,20 +66,20 @@ FormHandlers::FormHandlers(FormWindow& window, TDMData& DMData, Dialogs& dialogs
 
 FormHandlers::~FormHandlers() = default;
 
-void FormHandlers::created() {
-  runHandler(dialogs_, [this] { FormCreate(); });
+void FormHandlers::FormCreate() {
+  runHandler(dialogs_, [this] { setUp(); });
 }
-void FormHandlers::corpTypeClicked() {
-  runHandler(dialogs_, [this] { RdGp_CorpTypeClick(); });
+void FormHandlers::RdGp_CorpTypeClick() {
+  runHandler(dialogs_, [this] { takeChosenKind(); });
 }
-void FormHandlers::testConnectClicked() {
-  runHandler(dialogs_, [this] { btnTestConnectClick(); });
+void FormHandlers::btnTestConnectClick() {
+  runHandler(dialogs_, [this] { testConnection(); });
 }
-void FormHandlers::okClicked() {
-  runHandler(dialogs_, [this] { btnOKClick(); });
+void FormHandlers::btnOKClick() {
+  runHandler(dialogs_, [this] { importReport(); });
 }
-void FormHandlers::cancelClicked() {
-  runHandler(dialogs_, [this] { btnCancelClick(); });
+void FormHandlers::btnCancelClick() {
+  runHandler(dialogs_, [this] { window_.requestClose(); });
 }
 
 void FormHandlers::browseClicked(FileEdit edit) {
@@ -106,7 +106,7 @@ bool FormHandlers::closeQuery() {
   return false;
 }
 
-void FormHandlers::FormCreate() {
+void FormHandlers::setUp() {
   window_.setCaption(kAppTitle);
   DMData_.BindDataComponents(components_);
   path_ = std::make_unique<PathField>(window_);
@@ -124,10 +124,10 @@ void FormHandlers::FormCreate() {
 void FormHandlers::selectItem(int index) {
   const int before = window_.itemIndex();
   window_.setItemIndex(index);
-  if (index >= 0 && index != before) RdGp_CorpTypeClick();
+  if (index >= 0 && index != before) takeChosenKind();
 }
 
-void FormHandlers::RdGp_CorpTypeClick() {
+void FormHandlers::takeChosenKind() {
   CorpKind_ = Kind::fromNumber(window_.itemIndex() + 1);
   if (CorpKind_) LoadDbPath();
 }
@@ -142,12 +142,12 @@ bool FormHandlers::kindChosen() {
   return false;
 }
 
-void FormHandlers::btnTestConnectClick() {
+void FormHandlers::testConnection() {
   if (!kindChosen()) return;
   if (check_->CheckDbPathLength()) check_->ConnectDatabase(*CorpKind_, kModeTest);
 }
 
-void FormHandlers::btnOKClick() {
+void FormHandlers::importReport() {
   if (!kindChosen()) return;
   // A close asked for while the unpacking lets messages through waits for the import's end.
   struct Importing {
@@ -182,8 +182,6 @@ void FormHandlers::btnOKClick() {
                 {}};
   runImportRoad(*CorpKind_, report, *check_, run, dialogs_, *this);
 }
-
-void FormHandlers::btnCancelClick() { window_.requestClose(); }
 
 void FormHandlers::SetInputEnabled(bool Enabled) {
   for (FormControl c :

@@ -39,29 +39,25 @@ void runHandler(Dialogs& dialogs, const std::function<void()>& handler);
 
 class FormHandlers : private ImportRoadFrontEnd, private ImportProgress {
  public:
-  // The data module must exist already; nothing runs until created().
+  // The data module must exist already; nothing runs until FormCreate().
   FormHandlers(FormWindow& window, TDMData& DMData, Dialogs& dialogs);
   ~FormHandlers() override;
   FormHandlers(const FormHandlers&) = delete;
   FormHandlers& operator=(const FormHandlers&) = delete;
 
-  // What the window layer calls, each through the general error handling.
-  void created();                     // once, before the window is shown
-  void corpTypeClicked();             // the user selected a radio item
-  void testConnectClicked();          // btnTestConnect
-  void okClicked();                   // btnOK
-  void cancelClicked();               // btnCancel, and Esc
+  // The event handlers of the design, which the window layer calls, each through the general
+  // error handling.
+  void FormCreate();                  // once, before the window is shown
+  void RdGp_CorpTypeClick();          // the user selected a radio item
+  void btnTestConnectClick();         // btnTestConnect
+  void btnOKClick();                  // btnOK
+  void btnCancelClick();              // btnCancel, and Esc
   void browseClicked(FileEdit edit);  // a file-name edit's browse button
   // Whether a close request may go on now. During an import it is held back, and the window is
   // asked again once the import button's handler has returned.
   bool closeQuery();
 
-  // The handlers and operations of the design.
-  void FormCreate();
-  void RdGp_CorpTypeClick();
-  void btnTestConnectClick();
-  void btnOKClick();
-  void btnCancelClick();
+  // The operations of the design.
   void LoadDbPath();
   void SetInputEnabled(bool Enabled);
 
@@ -86,6 +82,12 @@ class FormHandlers : private ImportRoadFrontEnd, private ImportProgress {
   void setMax(int max) override;
   void setPosition(int position) override;
   int position() const override;
+
+  // What the handlers do; an error goes out to the handler's error handling.
+  void setUp();
+  void takeChosenKind();
+  void testConnection();
+  void importReport();
 
   // Selecting another item than the selected one reports a click, as the radio group does.
   void selectItem(int index);

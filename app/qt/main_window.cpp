@@ -86,12 +86,12 @@ TFrmMain::TFrmMain(TDMData& DMData, Dialogs& dialogs, FileChooser chooser)
   setTabOrder(last, btnCancel);
   DBFilename->setFocus();
 
-  RdGp_CorpType->onClick = [this] { handlers_.corpTypeClicked(); };
+  RdGp_CorpType->onClick = [this] { handlers_.RdGp_CorpTypeClick(); };
   DBFilename->onBrowse = [this] { handlers_.browseClicked(FileEdit::DBFilename); };
   FnE_Dat->onBrowse = [this] { handlers_.browseClicked(FileEdit::FnE_Dat); };
-  connect(btnTestConnect, &QPushButton::clicked, this, [this] { handlers_.testConnectClicked(); });
-  connect(btnOK, &QPushButton::clicked, this, [this] { handlers_.okClicked(); });
-  connect(btnCancel, &QPushButton::clicked, this, [this] { handlers_.cancelClicked(); });
+  connect(btnTestConnect, &QPushButton::clicked, this, [this] { handlers_.btnTestConnectClick(); });
+  connect(btnOK, &QPushButton::clicked, this, [this] { handlers_.btnOKClick(); });
+  connect(btnCancel, &QPushButton::clicked, this, [this] { handlers_.btnCancelClick(); });
   // btnCancel is the cancel button: Esc presses it.
   auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   connect(esc, &QShortcut::activated, btnCancel, [this] {
@@ -99,7 +99,7 @@ TFrmMain::TFrmMain(TDMData& DMData, Dialogs& dialogs, FileChooser chooser)
   });
 
   centre();
-  handlers_.created();
+  handlers_.FormCreate();
 }
 
 TFrmMain::~TFrmMain() = default;

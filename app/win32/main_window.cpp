@@ -56,7 +56,7 @@ TFrmMain::TFrmMain(TDMData& DMData, Dialogs& dialogs, Win32FileChooser chooser, 
       endsApplication_(endsApplication),
       handlers_(*this, DMData, dialogs) {
   create();
-  handlers_.created();
+  handlers_.FormCreate();
 }
 
 TFrmMain::~TFrmMain() {
@@ -345,18 +345,18 @@ void TFrmMain::command(int id, int code) {
     if (index == selected_) return;
     selected_ = index;
     moveTabStop();
-    handlers_.corpTypeClicked();
+    handlers_.RdGp_CorpTypeClick();
     return;
   }
   if (id == kBrowseId) return handlers_.browseClicked(FileEdit::DBFilename);
   if (id == kBrowseId + 1) return handlers_.browseClicked(FileEdit::FnE_Dat);
   switch (id - kControlId) {
     case btnTestConnect:
-      return handlers_.testConnectClicked();
+      return handlers_.btnTestConnectClick();
     case btnOK:
-      return handlers_.okClicked();
+      return handlers_.btnOKClick();
     case btnCancel:
-      return handlers_.cancelClicked();
+      return handlers_.btnCancelClick();
     default:
       return;
   }

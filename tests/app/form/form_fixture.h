@@ -88,7 +88,7 @@ class FormTest : public ::testing::Test {
     dm.emplace();
     f = std::make_unique<FormHandlers>(window, *dm, dialogs);
     window.handlers = f.get();
-    f->created();
+    f->FormCreate();
   }
   void reopen() {
     f.reset();
@@ -105,17 +105,17 @@ class FormTest : public ::testing::Test {
   void clickItem(int index) {
     if (!window.isEnabled(FormControl::Panel3) || index == window.item) return;
     window.item = index;
-    f->corpTypeClicked();
+    f->RdGp_CorpTypeClick();
   }
   void click(FormControl button) {
     if (!window.isEnabled(button)) return;
     switch (button) {
       case FormControl::btnTestConnect:
-        return f->testConnectClicked();
+        return f->btnTestConnectClick();
       case FormControl::btnOK:
-        return f->okClicked();
+        return f->btnOKClick();
       case FormControl::btnCancel:
-        return f->cancelClicked();
+        return f->btnCancelClick();
       default:
         FAIL() << "not a button";
     }
