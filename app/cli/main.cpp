@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "app/cli/commands.h"
 #include "app/cli/console.h"
 #include "app/cli/dump_command.h"
+#include "app/cli/import_command.h"
+#include "app/cli/options.h"
+#include "app/cli/restore_command.h"
+#include "app/cli/test_command.h"
 #include "common/process_locale.h"
 
 namespace {

@@ -1,5 +1,5 @@
 #pragma once
-// The command line's "test", "import" and "restore" commands.
+// The options of the command line's database commands ("test", "import", "restore") and its exit codes.
 
 #include <optional>
 #include <string>
@@ -25,9 +25,5 @@ struct CliOptions {
 // False with a reason on a usage error.
 bool parseCliOptions(const std::string& command, const std::vector<std::string>& args, CliOptions& options,
                      std::string& error);
-
-int runTestCommand(const CliOptions& options);
-int runImportCommand(const CliOptions& options);
-int runRestoreCommand(const CliOptions& options);
 
 }  // namespace halvoris

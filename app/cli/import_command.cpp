@@ -1,0 +1,35 @@
+#include "app/cli/import_command.h"
+
+#include <unistd.h>
+
+#include <iostream>
+
+#include "app/cli/console_dialogs.h"
+#include "app/cli/session.h"
+#include "common/app_dir.h"
+
+namespace halvoris {
+
+int runImportCommand(const CliOptions& o) {
+  ConsoleDialogs dialogs(std::cout, std::cerr, std::cin, ::isatty(STDIN_FILENO), o.yes);
+  Session s;
+  return guarded(dialogs, [&] {
+    startSession(o, dialogs, s);
+    if (s.exitCode >= 0) return s.exitCode;
+    ConnectionCheck check(*s.dm, *s.form.IBQTest, s.path, dialogs);
+    std::optional<tablefile::TableFile> CDS_Dat;
+    StderrProgress progress(::isatty(STDERR_FILENO));
+    ImportRun run{{s.dm->IBDatabase, *s.form.IBQTest, *s.form.IBQDB, CDS_Dat},
+                  s.dm->IBTransaction,
+                  dialogs,
+                  progress,
+                  executableDir(),
+                  {},
+                  {}};
+    NoFrontEnd frontEnd;
+    const RoadOutcome outcome = runImportRoad(*s.kind, *o.report, check, run, dialogs, frontEnd, o.dryRun);
+    return outcome == RoadOutcome::Imported || outcome == RoadOutcome::Previewed ? kExitOk : kExitFailed;
+  });
+}
+
+}  // namespace halvoris

@@ -1,0 +1,69 @@
+#pragma once
+// What the command line's database commands share: the single-copy guard, the data module, the
+// kind and the database path they work on, and the general error handling.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/cli/options.h"
+#include "app/form/import_road.h"
+#include "common/dialogs.h"
+#include "common/kinds.h"
+#include "common/named_mutex.h"
+#include "data/connection_check.h"
+#include "data/unit_data.h"
+
+namespace halvoris {
+
+// A database path held in memory: the command line's stand-in for the window's edit.
+class PathValue : public DbPathField {
+ public:
+  std::string text() const override { return text_; }
+  void setText(const std::string& t) override { text_ = t; }
+  void setFocus() override {}
+
+ private:
+  std::string text_;
+};
+
+// What every database command does before its own work; on a refusal `exitCode` is set.
+struct Session {
+  std::optional<NamedMutex> guard;
+  std::unique_ptr<TDMData> dm;
+  FormDataComponents form;
+  PathValue path;
+  std::optional<Kind> kind;
+  int exitCode = -1;
+};
+void startSession(const CliOptions& options, Dialogs& dialogs, Session& session);
+
+// The command line has no window to lock.
+class NoFrontEnd : public ImportRoadFrontEnd {
+ public:
+  void focusReport() override {}
+  void lock() override {}
+  void unlock() override {}
+};
+
+// A progress line per table on standard error, when that is a terminal.
+class StderrProgress : public ImportProgress {
+ public:
+  explicit StderrProgress(bool show) : show_(show) {}
+  void setMax(int max) override { max_ = max; }
+  void setPosition(int position) override { position_ = position; }
+  int position() const override { return position_; }
+  void copying(int entry, int entries, std::string_view table) override;
+
+ private:
+  bool show_;
+  int max_ = 100, position_ = 1;
+};
+
+// Runs a command's body; an error it lets out is shown as the window's general error handling
+// shows it, and the command has failed.
+int guarded(Dialogs& dialogs, const std::function<int()>& body);
+
+}  // namespace halvoris
