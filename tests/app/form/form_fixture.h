@@ -8,14 +8,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "app/form/form_handlers.h"
-#include "common/registry.h"
-#include "testkit/recording_dialogs.h"
-#include "testkit/temp_registry.h"
+#include "tests/app/form/window_fixture_base.h"
 
 namespace halvoris::test {
 
@@ -74,14 +71,7 @@ class RecordingWindow : public FormWindow {
   int progressPosition_ = 1;
 };
 
-// Whether HKCU\SOFTWARE\MORV[\edition] exists in the registry file, without creating anything.
-inline bool registryKeyExists(std::string_view edition = {}) {
-  RegistryAccessor reg;
-  if (!reg.openKey("SOFTWARE", false) || !reg.openKey("MORV", false)) return false;
-  return edition.empty() || reg.openKey(edition, false);
-}
-
-class FormTest : public ::testing::Test {
+class FormTest : public WindowFixtureBase {
  protected:
   // FormCreate runs here: set the registry up first.
   void open() {
@@ -141,18 +131,8 @@ class FormTest : public ::testing::Test {
            window.progressVisible && window.progressPosition() < 1 && dialogs.cursor == ScreenCursor::HourGlass;
   }
 
-  testkit::TempRegistry registry;
-  testkit::RecordingDialogs dialogs;
-  std::optional<TDMData> dm;
   RecordingWindow window;
   std::unique_ptr<FormHandlers> f;
 };
 
 }  // namespace halvoris::test
-
-namespace halvoris::testkit {
-inline void PrintTo(const Box& b, std::ostream* os) {
-  *os << "{\"" << b.text << "\", \"" << b.caption << "\", icon " << static_cast<int>(b.icon)
-      << (b.question ? ", question" : "") << "}";
-}
-}  // namespace halvoris::testkit

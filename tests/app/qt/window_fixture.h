@@ -1,5 +1,5 @@
 #pragma once
-// A main window over a registry file of the test's own, recording every box.
+// The Qt main window over a registry file of the test's own, recording every box.
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,7 @@
 #include <optional>
 
 #include "app/qt/main_window.h"
-#include "common/registry.h"
-#include "testkit/recording_dialogs.h"
-#include "testkit/temp_registry.h"
+#include "tests/app/form/window_fixture_base.h"
 
 namespace halvoris::test {
 
@@ -20,14 +18,7 @@ testkit::RecordingDialogs& applicationDialogs();
 
 inline std::string utf8(const QString& s) { return s.toStdString(); }
 
-// Whether HKCU\SOFTWARE\MORV[\edition] exists in the registry file, without creating anything.
-inline bool registryKeyExists(std::string_view edition = {}) {
-  RegistryAccessor reg;
-  if (!reg.openKey("SOFTWARE", false) || !reg.openKey("MORV", false)) return false;
-  return edition.empty() || reg.openKey(edition, false);
-}
-
-class WindowTest : public ::testing::Test {
+class WindowTest : public WindowFixtureBase {
  protected:
   // FormCreate runs here: set the registry up first.
   void open(FileChooser chooser = {}) {
@@ -56,17 +47,7 @@ class WindowTest : public ::testing::Test {
     EXPECT_EQ(dialogs.cursor, ScreenCursor::Default);
   }
 
-  testkit::TempRegistry registry;
-  testkit::RecordingDialogs dialogs;
-  std::optional<TDMData> dm;
   std::unique_ptr<qt::TFrmMain> w;
 };
 
 }  // namespace halvoris::test
-
-namespace halvoris::testkit {
-inline void PrintTo(const Box& b, std::ostream* os) {
-  *os << "{\"" << b.text << "\", \"" << b.caption << "\", icon " << static_cast<int>(b.icon)
-      << (b.question ? ", question" : "") << "}";
-}
-}  // namespace halvoris::testkit
