@@ -10,11 +10,12 @@
 #include "app/form/import_road.h"
 #include "common/named_mutex.h"
 #include "common/native_path.h"
-#include "form_fixture.h"
 #include "import/run_log.h"
 #include "testkit/demo_report.h"
 #include "testkit/firebird_fixture.h"
 #include "testkit/report_builder.h"
+#include "tests/app/form/database_fixture.h"
+#include "tests/app/form/form_fixture.h"
 
 namespace halvoris::test {
 namespace {
@@ -27,49 +28,23 @@ constexpr bool kSlashSeparates = false;
 constexpr bool kSlashSeparates = true;
 #endif
 
-const Box kConfirm{std::string(messages::kConfirm), "警告", MessageIcon::Warning, true};
-
 // A demo database of a kind, named as the installed edition's database.
-class OnDatabase : public FormTest {
+class OnDatabase : public OnDemoDatabase<FormTest> {
  protected:
   void openOn(Kind kind, const std::string& dbLocPath = {}) {
-    kind_ = kind;
-    std::string script;
-    for (const std::string& s : testkit::demoDatabaseStatements(kind)) script += s + ";\n";
-    db.run(script);
-    registry.set(SystemKeys(kind), "DBLocPath", dbLocPath.empty() ? db.path() : dbLocPath);
+    makeDatabase(kind, dbLocPath);
     open();
     ASSERT_EQ(f->CorpKind(), kind);
   }
   std::string inFolder(const std::string& name) const {
     return nativeFromPath(pathFromNative(db.folder()) / pathFromNative(name));
   }
-  int rowCount(int entry) const {
-    return std::stoi(db.query("select count(*) from " + std::string(tableName(kind_, entry))).at(0).at(0));
-  }
-  // The row count of every table an import fills (the engine's own tests compare the values).
-  std::vector<int> rowCounts() const {
-    std::vector<int> counts;
-    for (int i = 1; i <= importedEntryCount(kind_, 2); ++i) counts.push_back(rowCount(i));
-    return counts;
-  }
   // Records the window's state while the confirmation is open.
   void watchQuestion() {
     dialogs.onQuestion = [this] { lockedAtQuestion = locked(); };
   }
   void setReport(const std::string& path) { window.textOf(FileEdit::FnE_Dat) = path; }
-
-  testkit::TempDatabase db;
-  Kind kind_ = Kind::Dev;
-  bool lockedAtQuestion = false;
 };
-
-struct NameCase {
-  int kind;
-  const char* name;  // a bare name goes into the database's folder
-  bool fits;
-};
-void PrintTo(const NameCase& c, std::ostream* os) { *os << "kind " << c.kind << " [" << c.name << "]"; }
 
 class ReportName : public OnDatabase, public ::testing::WithParamInterface<NameCase> {};
 
@@ -111,12 +86,6 @@ INSTANTIATE_TEST_SUITE_P(
                       // The name part runs from the colon and begins with '/';
                       // where '/' separates folders, it is the name after it.
                       NameCase{1, "C:/data/K0001.dat", kSlashSeparates}, NameCase{1, "C:/data/W0001.dat", false}));
-
-struct ImportCase {
-  int kind;
-  const char* reportName;
-};
-void PrintTo(const ImportCase& c, std::ostream* os) { *os << "kind " << c.kind; }
 
 class Import : public OnDatabase, public ::testing::WithParamInterface<ImportCase> {};
 

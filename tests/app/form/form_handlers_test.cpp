@@ -7,7 +7,7 @@
 
 #include "app/form/app_texts.h"
 #include "common/app_dir.h"
-#include "form_fixture.h"
+#include "tests/app/form/form_fixture.h"
 
 namespace halvoris::test {
 namespace {

@@ -3,7 +3,7 @@
 
 #include "app/qt/filename_edit.h"
 
-#include "window_fixture.h"
+#include "tests/app/qt/window_fixture.h"
 
 namespace halvoris::test {
 namespace {

@@ -11,37 +11,23 @@
 #include "testkit/demo_report.h"
 #include "testkit/firebird_fixture.h"
 #include "testkit/report_builder.h"
-#include "window_fixture.h"
+#include "tests/app/form/database_fixture.h"
+#include "tests/app/qt/window_fixture.h"
 
 namespace halvoris::test {
 namespace {
 
 using testkit::Box;
 
-const Box kConfirm{std::string(messages::kConfirm), "警告", MessageIcon::Warning, true};
-
 // A demo database of a kind, named as the installed edition's database.
-class OnDatabase : public WindowTest {
+class OnDatabase : public OnDemoDatabase<WindowTest> {
  protected:
   void openOn(Kind kind, const std::string& dbLocPath = {}) {
-    kind_ = kind;
-    std::string script;
-    for (const std::string& s : testkit::demoDatabaseStatements(kind)) script += s + ";\n";
-    db.run(script);
-    registry.set(SystemKeys(kind), "DBLocPath", dbLocPath.empty() ? db.path() : dbLocPath);
+    makeDatabase(kind, dbLocPath);
     open();
     ASSERT_EQ(w->handlers().CorpKind(), kind);
   }
   std::string inFolder(const std::string& name) const { return db.folder() + "/" + name; }
-  int rowCount(int entry) const {
-    return std::stoi(db.query("select count(*) from " + std::string(tableName(kind_, entry))).at(0).at(0));
-  }
-  // The row count of every table an import fills (the engine's own tests compare the values).
-  std::vector<int> rowCounts() const {
-    std::vector<int> counts;
-    for (int i = 1; i <= importedEntryCount(kind_, 2); ++i) counts.push_back(rowCount(i));
-    return counts;
-  }
   // Records the window's state while the confirmation is open.
   void watchQuestion() {
     dialogs.onQuestion = [this] {
@@ -52,18 +38,7 @@ class OnDatabase : public WindowTest {
                          dialogs.cursor == ScreenCursor::HourGlass;
     };
   }
-
-  testkit::TempDatabase db;
-  Kind kind_ = Kind::Dev;
-  bool lockedAtQuestion = false;
 };
-
-struct NameCase {
-  int kind;
-  const char* name;  // a bare name goes into the database's folder
-  bool fits;
-};
-void PrintTo(const NameCase& c, std::ostream* os) { *os << "kind " << c.kind << " [" << c.name << "]"; }
 
 class ReportName : public OnDatabase, public ::testing::WithParamInterface<NameCase> {};
 
@@ -98,12 +73,6 @@ TEST_P(ReportName, FitsTheKindOrIsRefusedBeforeTheLock) {
 
 INSTANTIATE_TEST_SUITE_P(Names, ReportName,
                          ::testing::Values(NameCase{1, "K0001.dat", true}, NameCase{3, "A0001.dat", false}));
-
-struct ImportCase {
-  int kind;
-  const char* reportName;
-};
-void PrintTo(const ImportCase& c, std::ostream* os) { *os << "kind " << c.kind; }
 
 class Import : public OnDatabase, public ::testing::WithParamInterface<ImportCase> {};
 

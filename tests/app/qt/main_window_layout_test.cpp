@@ -9,7 +9,7 @@
 #include <set>
 
 #include "app/qt/application.h"
-#include "window_fixture.h"
+#include "tests/app/qt/window_fixture.h"
 
 namespace halvoris::test {
 namespace {

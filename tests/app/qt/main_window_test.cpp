@@ -13,7 +13,7 @@
 #include "app/qt/application.h"
 #include "app/qt/input_methods.h"
 #include "app/qt/qt_dialogs.h"
-#include "window_fixture.h"
+#include "tests/app/qt/window_fixture.h"
 
 namespace halvoris::test {
 namespace {

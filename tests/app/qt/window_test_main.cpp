@@ -9,7 +9,7 @@
 #include "app/qt/application.h"
 #include "common/formats.h"
 #include "testkit/firebird_fixture.h"
-#include "window_fixture.h"
+#include "tests/app/qt/window_fixture.h"
 
 namespace halvoris::test {
 

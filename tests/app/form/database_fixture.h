@@ -1,0 +1,59 @@
+#pragma once
+// A window test over a demo database of a kind, named in the registry as the installed edition's
+// database, whichever toolkit draws the window; and the cases the import tests of both windows read.
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/form/import_road.h"
+#include "common/kinds.h"
+#include "common/settings.h"
+#include "testkit/demo_report.h"
+#include "testkit/firebird_fixture.h"
+#include "testkit/recording_dialogs.h"
+
+namespace halvoris::test {
+
+template <typename WindowFixture>
+class OnDemoDatabase : public WindowFixture {
+ protected:
+  // The window is opened after this, so that it finds the database in the registry.
+  void makeDatabase(Kind kind, const std::string& dbLocPath) {
+    kind_ = kind;
+    std::string script;
+    for (const std::string& s : testkit::demoDatabaseStatements(kind)) script += s + ";\n";
+    db.run(script);
+    this->registry.set(SystemKeys(kind), "DBLocPath", dbLocPath.empty() ? db.path() : dbLocPath);
+  }
+  int rowCount(int entry) const {
+    return std::stoi(db.query("select count(*) from " + std::string(tableName(kind_, entry))).at(0).at(0));
+  }
+  // The row count of every table an import fills (the engine's own tests compare the values).
+  std::vector<int> rowCounts() const {
+    std::vector<int> counts;
+    for (int i = 1; i <= importedEntryCount(kind_, 2); ++i) counts.push_back(rowCount(i));
+    return counts;
+  }
+
+  testkit::TempDatabase db;
+  Kind kind_ = Kind::Dev;
+  bool lockedAtQuestion = false;  // what the window was while the confirmation was open
+};
+
+inline const testkit::Box kConfirm{std::string(messages::kConfirm), "警告", MessageIcon::Warning, true};
+
+struct NameCase {
+  int kind;
+  const char* name;  // a bare name goes into the database's folder
+  bool fits;
+};
+inline void PrintTo(const NameCase& c, std::ostream* os) { *os << "kind " << c.kind << " [" << c.name << "]"; }
+
+struct ImportCase {
+  int kind;
+  const char* reportName;
+};
+inline void PrintTo(const ImportCase& c, std::ostream* os) { *os << "kind " << c.kind; }
+
+}  // namespace halvoris::test
