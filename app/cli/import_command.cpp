@@ -2,20 +2,13 @@
 
 #include <unistd.h>
 
-#include <iostream>
-
-#include "app/cli/console_dialogs.h"
 #include "app/cli/session.h"
 #include "common/app_dir.h"
 
 namespace halvoris {
 
 int runImportCommand(const CliOptions& o) {
-  ConsoleDialogs dialogs(std::cout, std::cerr, std::cin, ::isatty(STDIN_FILENO), o.yes);
-  Session s;
-  return guarded(dialogs, [&] {
-    startSession(o, dialogs, s);
-    if (s.exitCode >= 0) return s.exitCode;
+  return runInSession(o, o.yes, [&](Session& s, Dialogs& dialogs) {
     ConnectionCheck check(*s.dm, *s.form.IBQTest, s.path, dialogs);
     std::optional<tablefile::TableFile> CDS_Dat;
     StderrProgress progress(::isatty(STDERR_FILENO));

@@ -2,9 +2,6 @@
 
 #include <unistd.h>
 
-#include <iostream>
-
-#include "app/cli/console_dialogs.h"
 #include "app/cli/session.h"
 #include "common/app_dir.h"
 #include "data/failure_detail.h"
@@ -12,11 +9,7 @@
 namespace halvoris {
 
 int runRestoreCommand(const CliOptions& o) {
-  ConsoleDialogs dialogs(std::cout, std::cerr, std::cin, ::isatty(STDIN_FILENO), o.yes);
-  Session s;
-  return guarded(dialogs, [&] {
-    startSession(o, dialogs, s);
-    if (s.exitCode >= 0) return s.exitCode;
+  return runInSession(o, o.yes, [&](Session& s, Dialogs& dialogs) {
     // Recognised by its record entry, never by its name.
     const std::optional<SafetyRecord> record = readSafetyRecord(*o.from);
     if (!record) {

@@ -29,16 +29,21 @@ class PathValue : public DbPathField {
   std::string text_;
 };
 
-// What every database command does before its own work; on a refusal `exitCode` is set.
+// What a database command works with once it has started: the guard held, the data module made,
+// the kind and the database path chosen.
 struct Session {
   std::optional<NamedMutex> guard;
   std::unique_ptr<TDMData> dm;
   FormDataComponents form;
   PathValue path;
   std::optional<Kind> kind;
-  int exitCode = -1;
 };
-void startSession(const CliOptions& options, Dialogs& dialogs, Session& session);
+
+// Runs a database command over the console's boxes (a confirmation answered Yes without asking
+// when `answerYes`): the session is started, then `body` runs and gives the exit code. A refusal
+// at the start fails the command; an error let out is shown as the window's general error
+// handling shows it, and the command has failed.
+int runInSession(const CliOptions& options, bool answerYes, const std::function<int(Session&, Dialogs&)>& body);
 
 // The command line has no window to lock.
 class NoFrontEnd : public ImportRoadFrontEnd {
@@ -61,9 +66,5 @@ class StderrProgress : public ImportProgress {
   bool show_;
   int max_ = 100, position_ = 1;
 };
-
-// Runs a command's body; an error it lets out is shown as the window's general error handling
-// shows it, and the command has failed.
-int guarded(Dialogs& dialogs, const std::function<int()>& body);
 
 }  // namespace halvoris
