@@ -7,6 +7,9 @@
 
 namespace halvoris::win32 {
 
+// A window class on the face colour with the arrow cursor; with the program's icon when `withIcon`.
+void registerFaceClass(HINSTANCE instance, WNDPROC proc, const wchar_t* name, bool withIcon);
+
 // The panel's window class, registered once, and the common controls the window uses.
 extern const wchar_t kPanelClass[];
 void registerControlClasses(HINSTANCE instance);

@@ -27,17 +27,7 @@ void registerWindowClass(HINSTANCE instance, WNDPROC windowProc) {
   static bool done = false;
   if (done) return;
   done = true;
-  WNDCLASSEXW main{};
-  main.cbSize = sizeof main;
-  main.lpfnWndProc = windowProc;
-  main.hInstance = instance;
-  main.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
-  main.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                                               GetSystemMetrics(SM_CYSMICON), 0));
-  main.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-  main.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  main.lpszClassName = kWindowClass;
-  RegisterClassExW(&main);
+  registerFaceClass(instance, windowProc, kWindowClass, true);
   registerControlClasses(instance);
 }
 
