@@ -80,8 +80,8 @@ inline std::string replaced(std::string s, const std::map<std::string, std::stri
   return s;
 }
 
-inline std::vector<std::string> replaced_all(std::vector<std::string> v,
-                                             const std::map<std::string, std::string>& vars) {
+inline std::vector<std::string> replacedAll(std::vector<std::string> v,
+                                            const std::map<std::string, std::string>& vars) {
   for (std::string& s : v) s = replaced(s, vars);
   return v;
 }

@@ -48,7 +48,7 @@ TEST_P(CliImportCommand, WalksTheImportRoad) {
   if (detail.empty())
     EXPECT_EQ(o.err, "");
   else
-    EXPECT_EQ(detailProblem(o.err, replaced_all(detail, {{"{db}", db->path()}, {"{report}", reportPath}})), "");
+    EXPECT_EQ(detailProblem(o.err, replacedAll(detail, {{"{db}", db->path()}, {"{report}", reportPath}})), "");
   if (c.exitCode == 0)
     EXPECT_EQ(rowCount(*db, changed.table), 1u) << changed.table;
   else

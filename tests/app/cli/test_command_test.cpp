@@ -49,7 +49,7 @@ TEST_P(CliTestCommand, PrintsTheCheckAndExits) {
   if (c.detail.empty())
     EXPECT_EQ(o.err, "");
   else
-    EXPECT_EQ(detailProblem(o.err, replaced_all(c.detail, vars)), "");
+    EXPECT_EQ(detailProblem(o.err, replacedAll(c.detail, vars)), "");
 }
 
 const std::string kNotFound =
