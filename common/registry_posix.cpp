@@ -1,7 +1,6 @@
 // The registry file that stands in for HKEY_CURRENT_USER off Windows. The file is read afresh by
 // every accessor; a key that an accessor creates is appended as a section of its own and the
 // file is written back atomically (temporary file, then rename), so a reader never sees half a file.
-#ifndef _WIN32
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -265,5 +264,3 @@ std::optional<RegValue> RegistryAccessor::queryValue(std::string_view name) cons
 }
 
 }  // namespace halvoris
-
-#endif
