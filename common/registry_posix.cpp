@@ -23,8 +23,6 @@ namespace {
 
 constexpr std::string_view kRoot = "HKEY_CURRENT_USER";
 
-std::string upper(std::string_view s) { return asciiUpper(s); }
-
 struct Key {
   std::map<std::string, RegValue> values;  // by upper-cased name
 };
@@ -77,8 +75,8 @@ class RegistryFile {
   bool readable() const { return readable_; }
 
   bool keyExists(const std::string& fullPath) const {
-    const std::string u = upper(fullPath);
-    if (u == upper(kRoot) || u == upper(std::string(kRoot) + "\\SOFTWARE")) return true;
+    const std::string u = asciiUpper(fullPath);
+    if (u == asciiUpper(kRoot) || u == asciiUpper(std::string(kRoot) + "\\SOFTWARE")) return true;
     if (keys_.count(u)) return true;
     // A section for a subkey implies its parents, as in a hand-written file.
     const std::string prefix = u + "\\";
@@ -87,7 +85,7 @@ class RegistryFile {
   }
 
   const Key* key(const std::string& fullPath) const {
-    auto it = keys_.find(upper(fullPath));
+    auto it = keys_.find(asciiUpper(fullPath));
     return it == keys_.end() ? nullptr : &it->second;
   }
 
@@ -117,7 +115,7 @@ class RegistryFile {
       return false;
     }
     raw_ = std::move(bytes);
-    keys_[upper(fullPath)];
+    keys_[asciiUpper(fullPath)];
     return true;
   }
 
@@ -171,8 +169,8 @@ class RegistryFile {
           current = nullptr;
           continue;
         }
-        if (upper(name).rfind("HKEY_CURRENT_USER", 0) == 0) {
-          current = &keys_[upper(name)];
+        if (asciiUpper(name).rfind("HKEY_CURRENT_USER", 0) == 0) {
+          current = &keys_[asciiUpper(name)];
         } else {
           current = nullptr;  // other hives are not ours
         }
@@ -212,12 +210,12 @@ class RegistryFile {
                       v.type == static_cast<unsigned>(RegType::MultiString)))
           v.data = utf16leToUtf8(v.data);  // regedit 5 writes these as UTF-16LE
       } else if (data == "-") {
-        current->values.erase(upper(name));
+        current->values.erase(asciiUpper(name));
         continue;
       } else {
         continue;
       }
-      current->values[upper(name)] = std::move(v);
+      current->values[asciiUpper(name)] = std::move(v);
     }
   }
 
@@ -258,7 +256,7 @@ bool RegistryAccessor::openKey(std::string_view name, bool canCreate) {
 std::optional<RegValue> RegistryAccessor::queryValue(std::string_view name) const {
   const Key* k = impl_->file.key(impl_->current);
   if (!k) return std::nullopt;
-  auto it = k->values.find(upper(name));
+  auto it = k->values.find(asciiUpper(name));
   if (it == k->values.end()) return std::nullopt;
   return it->second;
 }

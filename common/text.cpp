@@ -9,13 +9,6 @@ std::string trimBlanks(std::string_view s) {
   return std::string(s.substr(b, e - b));
 }
 
-std::string asciiUpper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
 std::size_t cp936Length(std::string_view utf8) { return utf8ToCp936(utf8).size(); }
 
 }  // namespace halvoris

@@ -21,17 +21,6 @@ using tablefile::TableFile;
 
 bool isBlobField(FieldType t) { return t == FieldType::Blob || t == FieldType::Memo || t == FieldType::WideMemo; }
 
-Date today() {
-  const auto now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
-  return Date::fromYmd(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-}
-
 // Which field fills a parameter, worked out once per table.
 struct FieldOfParam {
   int param;
