@@ -3,7 +3,7 @@ add_executable(cli_console_tests ${CMAKE_CURRENT_LIST_DIR}/cli_console_test.cpp)
 target_link_libraries(cli_console_tests PRIVATE halvoris_cli_dump halvoris_common halvoris_testkit_platform
                                                 halvoris_testkit_report GTest::gtest_main)
 target_compile_definitions(cli_console_tests PRIVATE HALVORIS_CLI_NAME="$<TARGET_FILE_NAME:halvoris-cli>"
-                                                     HALVORIS_TESTDATA_DIR="${CMAKE_SOURCE_DIR}/../shared/testdata")
+                                                     HALVORIS_TESTDATA_DIR="${HALVORIS_TESTDATA_DIR}")
 add_dependencies(cli_console_tests halvoris-cli)
 if(WIN32)
   # The editions' mutexes are the session's own there.
