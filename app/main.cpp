@@ -75,7 +75,7 @@ TFrmMain::TFrmMain(TDMData& DMData, Dialogs& dialogs, FileChooser chooser)
   name(Panel3, "Panel3");
   Panel3->setGeometry(11, 11, 530, 78);
   QStringList items;
-  for (Kind k : allKinds()) items << qs(KindCaptions(k));
+  for (Kind k : allKinds()) items << qs(kindCaption(k));
   RdGp_CorpType = new TRadioGroup(Panel3, QStringLiteral("请选择您的企业类型"), items, 5);
   name(RdGp_CorpType, "RdGp_CorpType");
   RdGp_CorpType->setGeometry(15, 11, 500, 53);

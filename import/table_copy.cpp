@@ -397,12 +397,12 @@ void copyRows(CopyComponents& c, const std::string& filePath, std::string_view t
   const std::string folder = folderOf(filePath);
   std::string source = filePath;
   if (yearReport) {
-    source = FileInFolder(folder, "TB_YR_INVEST.cds");
+    source = fileInFolder(folder, "TB_YR_INVEST.cds");
     if (!exists(source)) return;
   } else if (corpPhoto && !present) {
-    source = FileInFolder(folder, std::string(halvoris::tableName(Kind::Dev, 1)) + ".cds");
+    source = fileInFolder(folder, std::string(halvoris::tableName(Kind::Dev, 1)) + ".cds");
   } else if (userPhoto && !present) {
-    source = FileInFolder(folder, "TB_USER_INFO.cds");
+    source = fileInFolder(folder, "TB_USER_INFO.cds");
   }
   c.CDS_Dat.reset();
   report.source = source;

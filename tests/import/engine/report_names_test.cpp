@@ -32,7 +32,7 @@ std::string mixedCase(int entry, const std::string& name) {
 
 TEST(ReportNames, AnyCaseImportsWhatTheCataloguesNamesImport) {
   for (const Kind kind : {Kind::Dev, Kind::Prop, Kind::Appr, Kind::Brok, Kind::Demol}) {
-    SCOPED_TRACE(KindCaptions(kind));
+    SCOPED_TRACE(kindCaption(kind));
     testkit::ReportContent content = testkit::demoReportContent(kind);
     if (kind == Kind::Dev) {
       // The photo tables come from the enterprise and user files, themselves in odd case.
