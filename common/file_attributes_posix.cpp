@@ -1,5 +1,3 @@
-#ifndef _WIN32
-
 #include <system_error>
 
 #include "common/file_attributes.h"
@@ -33,5 +31,3 @@ StoredAttributes fileAttributes(const fs::path& file) {
 }
 
 }  // namespace halvoris
-
-#endif

@@ -1,5 +1,3 @@
-#ifdef _WIN32
-
 #include <windows.h>
 
 #include "common/file_attributes.h"
@@ -36,5 +34,3 @@ StoredAttributes fileAttributes(const fs::path& file) {
 }
 
 }  // namespace halvoris
-
-#endif

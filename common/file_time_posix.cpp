@@ -1,5 +1,4 @@
 // time_t is 64 bits wide here: the C library converts, std::filesystem sets and reads.
-#ifndef _WIN32
 
 #include <chrono>
 #include <ctime>
@@ -32,5 +31,3 @@ std::int64_t lastWriteTime(const std::filesystem::path& file) {
 }
 
 }  // namespace halvoris
-
-#endif

@@ -1,6 +1,5 @@
 // The C runtime's 64-bit conversions and the file's own FILETIME (100-nanosecond steps since
 // 1601), with no 32-bit time_t on the way.
-#ifdef _WIN32
 
 #include <windows.h>
 
@@ -45,5 +44,3 @@ std::int64_t lastWriteTime(const std::filesystem::path& file) {
 }
 
 }  // namespace halvoris
-
-#endif

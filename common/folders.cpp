@@ -50,7 +50,7 @@ void ClearFolder(const std::string& path) {
   }
 }
 
-std::string FileInFolder(const std::string& folder, std::string_view name) {
+std::string fileInFolder(const std::string& folder, std::string_view name) {
   std::string exact = folder + std::string(name);
   std::error_code ec;
   if (fs::is_regular_file(pathFromNative(exact), ec)) return exact;
@@ -63,7 +63,7 @@ std::string FileInFolder(const std::string& folder, std::string_view name) {
   return exact;
 }
 
-void RemoveEmptyFolder(const std::string& path) {
+void removeEmptyFolder(const std::string& path) {
   const fs::path p = withoutTrailingSeparator(path);
   std::error_code ec;
   if (p.empty() || fs::symlink_status(p, ec).type() != fs::file_type::directory) return;

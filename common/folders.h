@@ -22,9 +22,9 @@ void ClearFolder(const std::string& path);
 // regard to ASCII case as Windows does: a report's TB_PROJECT.cds may have been stored as
 // tb_project.CDS. When several match, the one spelled exactly wins; when none does, the path as
 // named, so that a missing file stays missing.
-std::string FileInFolder(const std::string& folder, std::string_view name);
+std::string fileInFolder(const std::string& folder, std::string_view name);
 
 // Removes the folder `path` if it is empty (and a folder); any failure is ignored.
-void RemoveEmptyFolder(const std::string& path);
+void removeEmptyFolder(const std::string& path);
 
 }  // namespace halvoris

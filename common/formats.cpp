@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "common/ascii_case.h"
+
 namespace halvoris {
 
 namespace {
@@ -65,12 +67,12 @@ std::string formatWithPattern(std::string_view p, const DateTime& v) {
   std::size_t i = 0;
   auto run = [&](char c) {
     std::size_t n = 0;
-    while (i + n < p.size() && std::tolower(static_cast<unsigned char>(p[i + n])) == c) ++n;
+    while (i + n < p.size() && asciiLower(p[i + n]) == c) ++n;
     return n;
   };
   while (i < p.size()) {
     const char c = p[i];
-    const char lc = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const char lc = asciiLower(c);
     if (c == '\'' || c == '"') {
       const std::size_t e = p.find(c, i + 1);
       out += p.substr(i + 1, (e == std::string_view::npos ? p.size() : e) - i - 1);
@@ -135,7 +137,7 @@ std::optional<Date> parseDate(std::string_view text) {
   const std::string& f = formats().shortDateFormat;
   std::string order;
   for (char c : f) {
-    const char lc = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const char lc = asciiLower(c);
     if ((lc == 'y' || lc == 'm' || lc == 'd') && order.find(lc) == std::string::npos) order += lc;
   }
   if (order.size() != 3) order = "ymd";

@@ -184,7 +184,7 @@ std::optional<Kind> Kind::fromNumber(int number) {
 
 std::span<const Kind> allKinds() { return kKinds; }
 
-std::string_view KindCaptions(Kind kind) { return kCaptions[index(kind)]; }
+std::string_view kindCaption(Kind kind) { return kCaptions[index(kind)]; }
 std::string_view SystemKeys(Kind kind) { return kSystemKeys[index(kind)]; }
 std::string_view KindLetters(Kind kind) { return kKindLetters[index(kind)]; }
 std::string_view SystemMutexNames(Kind kind) { return kSystemMutexNames[index(kind)]; }

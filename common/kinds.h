@@ -31,7 +31,7 @@ inline constexpr Kind Kind::Dev{1}, Kind::Prop{2}, Kind::Appr{3}, Kind::Brok{4},
 std::span<const Kind> allKinds();
 
 // Per-kind constants, indexed by kind.
-std::string_view KindCaptions(Kind kind);      // the radio item's text
+std::string_view kindCaption(Kind kind);       // the radio item's text
 std::string_view SystemKeys(Kind kind);        // the edition's registry key
 std::string_view KindLetters(Kind kind);       // upper-case letter of report names and codes
 std::string_view SystemMutexNames(Kind kind);  // the running edition's named mutex

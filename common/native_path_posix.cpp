@@ -1,5 +1,4 @@
 // Off Windows a path's bytes are its name: nothing to convert.
-#ifndef _WIN32
 
 #include "common/native_path.h"
 
@@ -10,5 +9,3 @@ std::string nativeFromPath(const std::filesystem::path& path) { return path.nati
 std::string utf8FromNative(const std::string& text) { return text; }
 
 }  // namespace halvoris
-
-#endif

@@ -1,5 +1,4 @@
 // Windows paths are wide; the core's texts are in the ANSI code page.
-#ifdef _WIN32
 
 #include "common/native_path.h"
 #include "common/text_win32.h"
@@ -16,5 +15,3 @@ std::string utf8FromNative(const std::string& text) {
 }
 
 }  // namespace halvoris
-
-#endif

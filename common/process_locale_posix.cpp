@@ -1,5 +1,3 @@
-#ifndef _WIN32
-
 #include <langinfo.h>
 
 #include <clocale>
@@ -28,5 +26,3 @@ void setUpProcessLocale() {
 }
 
 }  // namespace halvoris
-
-#endif

@@ -1,5 +1,3 @@
-#ifdef _WIN32
-
 #include <clocale>
 
 #include "common/process_locale.h"
@@ -11,5 +9,3 @@ namespace halvoris {
 void setUpProcessLocale() { std::setlocale(LC_ALL, "C"); }
 
 }  // namespace halvoris
-
-#endif

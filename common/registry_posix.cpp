@@ -1,7 +1,6 @@
 // The registry file that stands in for HKEY_CURRENT_USER off Windows. The file is read afresh by
 // every accessor; a key that an accessor creates is appended as a section of its own and the
 // file is written back atomically (temporary file, then rename), so a reader never sees half a file.
-#ifndef _WIN32
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -23,8 +22,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kRoot = "HKEY_CURRENT_USER";
-
-std::string upper(std::string_view s) { return asciiUpper(s); }
 
 struct Key {
   std::map<std::string, RegValue> values;  // by upper-cased name
@@ -78,8 +75,8 @@ class RegistryFile {
   bool readable() const { return readable_; }
 
   bool keyExists(const std::string& fullPath) const {
-    const std::string u = upper(fullPath);
-    if (u == upper(kRoot) || u == upper(std::string(kRoot) + "\\SOFTWARE")) return true;
+    const std::string u = asciiUpper(fullPath);
+    if (u == asciiUpper(kRoot) || u == asciiUpper(std::string(kRoot) + "\\SOFTWARE")) return true;
     if (keys_.count(u)) return true;
     // A section for a subkey implies its parents, as in a hand-written file.
     const std::string prefix = u + "\\";
@@ -88,7 +85,7 @@ class RegistryFile {
   }
 
   const Key* key(const std::string& fullPath) const {
-    auto it = keys_.find(upper(fullPath));
+    auto it = keys_.find(asciiUpper(fullPath));
     return it == keys_.end() ? nullptr : &it->second;
   }
 
@@ -118,7 +115,7 @@ class RegistryFile {
       return false;
     }
     raw_ = std::move(bytes);
-    keys_[upper(fullPath)];
+    keys_[asciiUpper(fullPath)];
     return true;
   }
 
@@ -172,8 +169,8 @@ class RegistryFile {
           current = nullptr;
           continue;
         }
-        if (upper(name).rfind("HKEY_CURRENT_USER", 0) == 0) {
-          current = &keys_[upper(name)];
+        if (asciiUpper(name).rfind("HKEY_CURRENT_USER", 0) == 0) {
+          current = &keys_[asciiUpper(name)];
         } else {
           current = nullptr;  // other hives are not ours
         }
@@ -213,12 +210,12 @@ class RegistryFile {
                       v.type == static_cast<unsigned>(RegType::MultiString)))
           v.data = utf16leToUtf8(v.data);  // regedit 5 writes these as UTF-16LE
       } else if (data == "-") {
-        current->values.erase(upper(name));
+        current->values.erase(asciiUpper(name));
         continue;
       } else {
         continue;
       }
-      current->values[upper(name)] = std::move(v);
+      current->values[asciiUpper(name)] = std::move(v);
     }
   }
 
@@ -259,11 +256,9 @@ bool RegistryAccessor::openKey(std::string_view name, bool canCreate) {
 std::optional<RegValue> RegistryAccessor::queryValue(std::string_view name) const {
   const Key* k = impl_->file.key(impl_->current);
   if (!k) return std::nullopt;
-  auto it = k->values.find(upper(name));
+  auto it = k->values.find(asciiUpper(name));
   if (it == k->values.end()) return std::nullopt;
   return it->second;
 }
 
 }  // namespace halvoris
-
-#endif

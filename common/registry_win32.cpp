@@ -1,5 +1,4 @@
 // HKEY_CURRENT_USER through the Win32 registry functions.
-#ifdef _WIN32
 
 #include <windows.h>
 
@@ -52,5 +51,3 @@ std::optional<RegValue> RegistryAccessor::queryValue(std::string_view name) cons
 }
 
 }  // namespace halvoris
-
-#endif

@@ -1,8 +1,8 @@
 #pragma once
-// SHA-256 (FIPS 180-4), for the run log's fingerprint of a report file.
+// SHA-256 (FIPS 180-4, nettle's), for the run log's fingerprint of a report file.
 
-#include <array>
-#include <cstdint>
+#include <nettle/sha2.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,11 +17,7 @@ class Sha256 {
   std::string hexDigest();
 
  private:
-  void block(const unsigned char* p);
-  std::array<std::uint32_t, 8> h_;
-  std::array<unsigned char, 64> buffer_{};
-  std::size_t buffered_ = 0;
-  std::uint64_t length_ = 0;  // bytes so far
+  sha256_ctx context_;
 };
 
 // The digest of a file's bytes, or nothing when it cannot be read to the end. `path` is in the

@@ -5,14 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "common/ascii_case.h"  // asciiUpper, asciiLower, equalsIgnoringAsciiCase
+
 namespace halvoris {
 
 // Removes leading and trailing bytes of code 32 or less; inner blanks stay. Safe on GBK,
 // whose trail bytes are never below 0x40.
 std::string trimBlanks(std::string_view s);
-
-// Upper-cases the ASCII letters a to z only, byte by byte.
-std::string asciiUpper(std::string_view s);
 
 // Conversions between UTF-8 and code page 936. Characters that code page 936 cannot hold
 // become '?', as the Windows conversion does; invalid input bytes become U+FFFD / '?'.

@@ -2,8 +2,6 @@
 // Text between the core and the wide Win32 API: the system's own texts are UTF-8, paths and
 // data are in the ANSI code page.
 
-#ifdef _WIN32
-
 #include <string>
 #include <string_view>
 
@@ -16,5 +14,3 @@ std::string ansiFromWide(std::wstring_view text);
 std::string utf8FromWide(std::wstring_view text);
 
 }  // namespace halvoris
-
-#endif

@@ -1,5 +1,4 @@
 // XDG base directories (relative values are ignored, as the specification of those variables says).
-#ifndef _WIN32
 
 #include <pwd.h>
 #include <unistd.h>
@@ -34,5 +33,3 @@ std::string userCacheFolder() { return xdgFolder("XDG_CACHE_HOME", ".cache"); }
 std::string userStateFolder() { return xdgFolder("XDG_STATE_HOME", ".local/state"); }
 
 }  // namespace halvoris
-
-#endif

@@ -1,5 +1,4 @@
 // %LOCALAPPDATA% through the shell's known folders (the variable can be missing in services).
-#ifdef _WIN32
 
 #include <shlobj.h>
 #include <windows.h>
@@ -37,5 +36,3 @@ std::string userCacheFolder() { return localAppDataHalvoris(); }
 std::string userStateFolder() { return localAppDataHalvoris(); }
 
 }  // namespace halvoris
-
-#endif

@@ -1,49 +1,50 @@
 #include "common/value.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <stdexcept>
 
+#include "common/file_time.h"
+
 namespace halvoris {
 
 namespace {
 
-// Days from 0001-01-01 (day 1) using the civil-from-days algorithm shifted to that epoch.
-constexpr std::int64_t kDaysTo1970 = 719163;  // day number of 1970-01-01
+namespace chr = std::chrono;
 
-std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;  // days since 1970-01-01
-}
+// Day 1 is 0001-01-01, the table files' own numbering.
+constexpr chr::sys_days kDayZero = chr::sys_days{chr::year{1} / chr::January / 1} - chr::days{1};
 
-void civilFromDays(std::int64_t z, int& year, int& month, int& day) {
-  z += 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::int64_t y = static_cast<std::int64_t>(yoe) + era * 400;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  year = static_cast<int>(y + (month <= 2));
-}
+// The calendar's years end at 32767, a table file's day numbers reach 5.8 million years either
+// way; the Gregorian calendar repeats every 400 years, so whole eras are counted apart.
+constexpr std::int64_t kYearsPerEra = 400, kDaysPerEra = 146097;
+
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
 
 }  // namespace
 
 Date Date::fromYmd(int year, int month, int day) {
-  // day number 719163 is 1970-01-01 (day 1 = 0001-01-01)
-  return Date{static_cast<std::int32_t>(daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) +
-                                        kDaysTo1970)};
+  const std::int64_t era = floorDiv(year - 1, kYearsPerEra);
+  const int yearInEra = static_cast<int>(year - era * kYearsPerEra);  // 1 to 400
+  // A day past the month's end counts on into the next months.
+  const chr::sys_days first{chr::year{yearInEra} / chr::month{static_cast<unsigned>(month)} / 1};
+  return Date{static_cast<std::int32_t>(era * kDaysPerEra + (first - kDayZero).count() + day - 1)};
 }
 
 void Date::toYmd(int& year, int& month, int& day) const {
-  civilFromDays(static_cast<std::int64_t>(dayNumber) - kDaysTo1970, year, month, day);
+  const std::int64_t era = floorDiv(static_cast<std::int64_t>(dayNumber) - 1, kDaysPerEra);
+  const chr::year_month_day date{kDayZero + chr::days{dayNumber - era * kDaysPerEra}};
+  year = static_cast<int>(era * kYearsPerEra + static_cast<int>(date.year()));
+  month = static_cast<int>(static_cast<unsigned>(date.month()));
+  day = static_cast<int>(static_cast<unsigned>(date.day()));
+}
+
+Date today() {
+  const auto seconds = chr::duration_cast<chr::seconds>(chr::system_clock::now().time_since_epoch()).count();
+  const LocalClock now = localClockOfSeconds(static_cast<std::int64_t>(seconds));
+  return Date::fromYmd(now.year, now.month, now.day);
 }
 
 std::string Date::isoText() const {

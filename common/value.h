@@ -30,6 +30,9 @@ struct Time {
   friend bool operator==(Time, Time) = default;
 };
 
+// The date of now in the local time zone.
+Date today();
+
 struct DateTime {
   Date date;
   Time time;

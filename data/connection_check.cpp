@@ -9,7 +9,7 @@ namespace halvoris {
 int DbSchemaVersion = 1;
 
 std::string messages::notThisKindsDatabase(Kind kind) {
-  return "选择的数据库不是Halvoris(" + std::string(KindCaptions(kind)) + "版)的数据库。";
+  return "选择的数据库不是Halvoris(" + std::string(kindCaption(kind)) + "版)的数据库。";
 }
 
 bool ConnectionCheck::CheckDbPathLength() {
@@ -62,8 +62,8 @@ bool ConnectionCheck::ConnectDatabase(Kind kind, int mode) {
     if (asciiUpper(code).find(KindLetters(kind)) == std::string::npos) {
       // The code is bytes of code page 936; the detail is UTF-8.
       identityFailed(kind, {"数据库路径: " + shownPath(DBFilename_.text()),
-                            "原因: 数据库的企业代码“" + cp936ToUtf8(code) + "”中没有" +
-                                std::string(KindCaptions(kind)) + "的字母 " + std::string(KindLetters(kind)) + "。"});
+                            "原因: 数据库的企业代码“" + cp936ToUtf8(code) + "”中没有" + std::string(kindCaption(kind)) +
+                                "的字母 " + std::string(KindLetters(kind)) + "。"});
       return false;
     }
     DbSchemaVersion = 1;

@@ -16,6 +16,6 @@ if(HALVORIS_FUZZ)
   # It links the instrumented library too: the sanitizers' runtime takes the coverage calls.
   target_link_options(tablefile_fuzzer_replay PRIVATE -fsanitize=address,undefined)
 endif()
-add_test(NAME tablefile_fuzzer_corpus COMMAND tablefile_fuzzer_replay ${tablefile_corpus} ${CMAKE_SOURCE_DIR}/../shared/testdata/cds/demos
-         ${CMAKE_SOURCE_DIR}/../shared/testdata/cds/changelog ${CMAKE_SOURCE_DIR}/../shared/testdata/cds/empty)
+add_test(NAME tablefile_fuzzer_corpus COMMAND tablefile_fuzzer_replay ${tablefile_corpus} ${HALVORIS_TESTDATA_DIR}/cds/demos
+         ${HALVORIS_TESTDATA_DIR}/cds/changelog ${HALVORIS_TESTDATA_DIR}/cds/empty)
 set_tests_properties(tablefile_fuzzer_corpus PROPERTIES LABELS sanitize)

@@ -40,7 +40,7 @@ RunRecord startRecord(Kind kind, const std::string& database, const std::string&
   RunRecord r;
   r.start = localTimeText();
   r.kind = kind.number();
-  r.kindCaption = std::string(KindCaptions(kind));
+  r.kindCaption = std::string(kindCaption(kind));
   r.database = shownPath(database);
   r.report = shownPath(reportPath);
   std::error_code ec;
@@ -90,7 +90,7 @@ bool ImportRun::RunImport(Kind kind, const std::string& reportPath, const std::s
     }
 
     const SysInfoProbe probe = sysInfoProbe(kind);
-    const std::string entry1 = FileInFolder(work, tableFileName(kind, 1));
+    const std::string entry1 = fileInFolder(work, tableFileName(kind, 1));
     step =
         "读取第 1 项的表文件 " + std::string(tableFileName(kind, 1)) + " 中的企业代码 " + std::string(probe.codeColumn);
     CDS_Dat.reset();
@@ -106,7 +106,7 @@ bool ImportRun::RunImport(Kind kind, const std::string& reportPath, const std::s
 
     if (kind == Kind::Dev) {
       step = "读取表文件 TB_PROJECT.cds 的字段（版本检查）";
-      const std::string project = FileInFolder(work, "TB_PROJECT.cds");
+      const std::string project = fileInFolder(work, "TB_PROJECT.cds");
       CDS_Dat.reset();
       try {
         CDS_Dat = tablefile::TableFile::load(project);
@@ -154,7 +154,7 @@ bool ImportRun::RunImport(Kind kind, const std::string& reportPath, const std::s
       progress.copying(i, entries, tableName(kind, i));
       step = "复制第 " + std::to_string(i) + " 项 " + std::string(tableName(kind, i));
       CopyReport report;
-      const bool copied = CopyTable(components, FileInFolder(work, tableFileName(kind, i)), tableName(kind, i),
+      const bool copied = CopyTable(components, fileInFolder(work, tableFileName(kind, i)), tableName(kind, i),
                                     keyField(kind, i), &report);
       if (!report.source.empty())
         record.tables.push_back(
@@ -171,7 +171,7 @@ bool ImportRun::RunImport(Kind kind, const std::string& reportPath, const std::s
     progress.setPosition(50);
     const std::string folder = work.substr(0, work.size() - 1);
     ClearFolder(folder);
-    RemoveEmptyFolder(folder);
+    removeEmptyFolder(folder);
     safetyCopy->sha256 = copyFingerprint.get();
     detail = safetyCopyDetail(*safetyCopy);
     dialogs.showMessage(kImportSucceeded, "信息", MessageIcon::Information, detail);

@@ -97,7 +97,7 @@ bool RestoreRun::RunRestore(Kind kind, const std::string& copyPath, const std::s
   RunRecord record;
   record.start = localTimeText();
   record.kind = kind.number();
-  record.kindCaption = std::string(KindCaptions(kind));
+  record.kindCaption = std::string(kindCaption(kind));
   record.database = shownPath(components.database.path());
   record.report = shownPath(copyPath);
   record.server = serverLine(components.database);
@@ -123,8 +123,8 @@ bool RestoreRun::RunRestore(Kind kind, const std::string& copyPath, const std::s
       Detail d = corpCodeDetail(kind, saved->corpCode, DbCorpCode);
       if (saved->kind != kind.number())
         d.insert(d.begin(), "安全副本的企业类型: " + std::to_string(saved->kind) + " " +
-                                std::string(KindCaptions(*Kind::fromNumber(saved->kind))) + "，所选企业类型: " +
-                                std::to_string(kind.number()) + " " + std::string(KindCaptions(kind)));
+                                std::string(kindCaption(*Kind::fromNumber(saved->kind))) + "，所选企业类型: " +
+                                std::to_string(kind.number()) + " " + std::string(kindCaption(kind)));
       fail(tags::kFullCorpCode, detail, d);
     }
     if (saved->schemaGeneration > DbSchemaVersion) fail(tags::kDatVersion, detail, versionDetail());
@@ -168,7 +168,7 @@ bool RestoreRun::RunRestore(Kind kind, const std::string& copyPath, const std::s
              {"表: " + t.name, "原因: 安全副本中的这个表不在本数据库所清空的表中（数据库的版本不同）。"});
       step = "写回表 " + t.name;
       progress.copying(static_cast<int>(&t - saved->tables.data()) + 1, static_cast<int>(saved->tables.size()), t.name);
-      const std::string file = FileInFolder(work, tableFileName(kind, *entry));
+      const std::string file = fileInFolder(work, tableFileName(kind, *entry));
       std::int64_t row = 0, rows = 0;
       try {
         rows = writeBack(components, t.name, file, row);
@@ -196,7 +196,7 @@ bool RestoreRun::RunRestore(Kind kind, const std::string& copyPath, const std::s
     progress.setPosition(50);
     const std::string folder = work.substr(0, work.size() - 1);
     ClearFolder(folder);
-    RemoveEmptyFolder(folder);
+    removeEmptyFolder(folder);
     safetyCopy->sha256 = copyFingerprint.get();
     detail = safetyCopyDetail(*safetyCopy, "恢复");
     detail.insert(detail.begin(),

@@ -21,17 +21,6 @@ using tablefile::TableFile;
 
 bool isBlobField(FieldType t) { return t == FieldType::Blob || t == FieldType::Memo || t == FieldType::WideMemo; }
 
-Date today() {
-  const auto now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
-  return Date::fromYmd(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-}
-
 // Which field fills a parameter, worked out once per table.
 struct FieldOfParam {
   int param;
@@ -408,12 +397,12 @@ void copyRows(CopyComponents& c, const std::string& filePath, std::string_view t
   const std::string folder = folderOf(filePath);
   std::string source = filePath;
   if (yearReport) {
-    source = FileInFolder(folder, "TB_YR_INVEST.cds");
+    source = fileInFolder(folder, "TB_YR_INVEST.cds");
     if (!exists(source)) return;
   } else if (corpPhoto && !present) {
-    source = FileInFolder(folder, std::string(halvoris::tableName(Kind::Dev, 1)) + ".cds");
+    source = fileInFolder(folder, std::string(halvoris::tableName(Kind::Dev, 1)) + ".cds");
   } else if (userPhoto && !present) {
-    source = FileInFolder(folder, "TB_USER_INFO.cds");
+    source = fileInFolder(folder, "TB_USER_INFO.cds");
   }
   c.CDS_Dat.reset();
   report.source = source;

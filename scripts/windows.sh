@@ -62,16 +62,13 @@ setup() {
   fi
 }
 
-# One dependency from Debian's source archive: fetched once, built once (a stamp file marks it).
-cross_build_source() {
-  local package=$1
-  shift
-  # Built again when the toolchain file changes: its flags must be the same in every library.
-  local stamp
-  stamp=$(sha256sum "$top/cmake/mingw-i686.cmake" | cut -d' ' -f1)
-  [ "$(cat "$deps/$package.done" 2>/dev/null)" = "$stamp" ] && return 0
+# Built again when the toolchain file changes: its flags must be the same in every library.
+toolchain_stamp() { sha256sum "$top/cmake/mingw-i686.cmake" | cut -d' ' -f1; }
+
+# The folder of a package's source from Debian's source archive, fetched once into $deps/src.
+source_folder() {
+  local package=$1 src
   mkdir -p "$deps/src"
-  local src
   src=$(find "$deps/src" -maxdepth 1 -type d -name "$package-*" | head -n1)
   if [ -z "$src" ]; then
     (cd "$deps/src" && apt-get source -qq "$package" >/dev/null 2>&1) || {
@@ -80,20 +77,60 @@ cross_build_source() {
     }
     src=$(find "$deps/src" -maxdepth 1 -type d -name "$package-*" | head -n1)
   fi
+  echo "$src"
+}
+
+# Runs a dependency's build commands ("$@") into its log; a stamp file marks it built.
+build_logged() {
+  local package=$1
+  shift
+  local log=$deps/$package.log
+  "$@" >"$log" 2>&1 || {
+    tail -n 40 "$log" >&2
+    return 1
+  }
+  toolchain_stamp >"$deps/$package.done"
+}
+
+built() { [ "$(cat "$deps/$1.done" 2>/dev/null)" = "$(toolchain_stamp)" ]; }
+
+# One CMake dependency from Debian's source archive: fetched once, built once.
+cross_build_source() {
+  local package=$1
+  shift
+  built "$package" && return 0
+  local src
+  src=$(source_folder "$package")
   echo "cross-building $package from $src" >&2
   rm -rf "$deps/build/$package"
-  local log=$deps/$package.log
-  {
+  cmake_steps() {
     cmake -S "$src" -B "$deps/build/$package" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-i686.cmake" -DHALVORIS_WINDOWS_PREFIX="$prefix" \
       -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF "$@" &&
       cmake --build "$deps/build/$package" --parallel "$jobs" &&
       cmake --install "$deps/build/$package"
-  } >"$log" 2>&1 || {
-    tail -n 40 "$log" >&2
-    return 1
   }
-  echo "$stamp" >"$deps/$package.done"
+  build_logged "$package" cmake_steps "$@"
+}
+
+# Nettle, for SHA-256 and base64: its own configure script, the static library and its headers
+# only; no public-key part (hogweed), which would need GMP. The Debian patches leave autoheader's
+# stamp older than configure.ac: the generated files are used as they come.
+cross_build_nettle() {
+  built nettle && return 0
+  local src
+  src=$(source_folder nettle)
+  echo "cross-building nettle from $src" >&2
+  rm -rf "$deps/build/nettle"
+  mkdir -p "$deps/build/nettle"
+  nettle_steps() {
+    (cd "$deps/build/nettle" &&
+      "$src/configure" --host="$triplet" --prefix="$prefix" CC="$triplet-gcc-posix" --enable-static \
+        --disable-shared --disable-public-key --disable-documentation --disable-openssl --disable-assembler &&
+      make -j "$jobs" AUTOCONF=true AUTOHEADER=true libnettle.a &&
+      make AUTOCONF=true AUTOHEADER=true install-headers install-static install-pkgconfig)
+  }
+  build_logged nettle nettle_steps
 }
 
 dependencies() {
@@ -104,6 +141,7 @@ dependencies() {
     -DZLIB_INCLUDE_DIR=/usr/$triplet/include
   cross_build_source pugixml
   cross_build_source googletest -Dgtest_disable_pthreads=OFF
+  cross_build_nettle
 }
 
 # The client API's headers only: the client library itself is loaded at run time. A folder of its

@@ -32,6 +32,11 @@
 #include <string_view>
 #include <vector>
 
+#include "common/ascii_case.h"
+#include "common/little_endian.h"
+
+using halvoris::asciiUpper;
+
 namespace {
 
 enum class Profile { Fb20, Fb15, Ib6 };
@@ -123,15 +128,9 @@ ISC_STATUS connectionRejected(ISC_STATUS* st) { return fail(st, {isc_arg_gds, is
 
 bool nameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; }
 
-std::string upper(std::string_view s) {
-  std::string u(s);
-  for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return u;
-}
-
 // The text with string literals and quoted names blanked, upper-cased.
 std::string bare(std::string_view sql) {
-  std::string s = upper(sql);
+  std::string s = asciiUpper(sql);
   for (std::size_t i = 0; i < s.size(); ++i) {
     if (s[i] != '\'' && s[i] != '"') continue;
     const char q = s[i];
@@ -227,9 +226,7 @@ void rewriteVersions(ISC_SCHAR* buf, short size) {
   const std::string in(buf, static_cast<std::size_t>(size));
   std::string out;
   std::size_t i = 0;
-  auto u16 = [&](std::size_t at) {
-    return static_cast<std::size_t>(static_cast<unsigned char>(in[at]) | static_cast<unsigned char>(in[at + 1]) << 8);
-  };
+  auto u16 = [&](std::size_t at) -> std::size_t { return halvoris::get16(in, at); };
   auto cluster = [&](char item, const std::string& data) {
     out += item;
     out += static_cast<char>(data.size() & 0xFF);
@@ -274,7 +271,7 @@ bool offersLegacyFirst(const ISC_SCHAR* dpb, short length) {
     const auto tag = static_cast<unsigned char>(dpb[i]);
     const auto n = static_cast<unsigned char>(dpb[i + 1]);
     if (tag == isc_dpb_config) {
-      const std::string config = upper(std::string_view(dpb + i + 2, std::min<int>(n, length - i - 2)));
+      const std::string config = asciiUpper(std::string_view(dpb + i + 2, std::min<int>(n, length - i - 2)));
       const std::size_t at = config.find("AUTHCLIENT");
       if (at != std::string::npos) {
         const std::size_t eq = config.find('=', at);

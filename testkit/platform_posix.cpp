@@ -1,5 +1,3 @@
-#ifndef _WIN32
-
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -148,5 +146,3 @@ void clearRegistry() {}
 fs::path currentProgram() { return fs::read_symlink("/proc/self/exe"); }
 
 }  // namespace halvoris::testkit
-
-#endif

@@ -1,5 +1,3 @@
-#ifdef _WIN32
-
 #include <windows.h>
 
 #include <cstdlib>
@@ -230,5 +228,3 @@ fs::path currentProgram() {
 }
 
 }  // namespace halvoris::testkit
-
-#endif

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "common/file_time.h"
+#include "common/little_endian.h"
 #include "common/native_path.h"
 #include "common/text.h"
 
@@ -18,12 +19,7 @@ namespace halvoris::testkit {
 
 namespace {
 
-std::uint32_t get(const std::string& b, std::size_t at, int bytes) {
-  std::uint32_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i)
-    v = (v << 8) | static_cast<unsigned char>(b.at(at + static_cast<std::size_t>(i)));
-  return v;
-}
+std::uint32_t get(const std::string& b, std::size_t at, int bytes) { return bytes == 2 ? get16(b, at) : get32(b, at); }
 
 void put(std::string& b, std::size_t at, int bytes, std::uint32_t v) {
   for (int i = 0; i < bytes; ++i) b.at(at + static_cast<std::size_t>(i)) = static_cast<char>((v >> (8 * i)) & 0xFF);

@@ -272,13 +272,11 @@ std::vector<Specs> columnSpecs(Kind kind) {
   }
 }
 
-bool sameName(std::string_view a, std::string_view b) { return asciiUpper(a) == asciiUpper(b); }
-
 }  // namespace
 
 int TableDef::columnIndex(std::string_view column) const {
   for (std::size_t i = 0; i < columns.size(); ++i)
-    if (sameName(columns[i].name, column)) return static_cast<int>(i);
+    if (equalsIgnoringAsciiCase(columns[i].name, column)) return static_cast<int>(i);
   return -1;
 }
 

@@ -1,12 +1,10 @@
 # What tests need of the platform: environment, temporary folders, child processes.
-add_library(halvoris_testkit_platform STATIC ${CMAKE_CURRENT_LIST_DIR}/platform_posix.cpp
-                                             ${CMAKE_CURRENT_LIST_DIR}/platform_win32.cpp)
+add_library(halvoris_testkit_platform STATIC ${CMAKE_CURRENT_LIST_DIR}/platform_${HALVORIS_PLATFORM}.cpp)
 target_link_libraries(halvoris_testkit_platform PUBLIC halvoris_common)
 
 # Small helpers of tests: a registry of their own, a recording Dialogs.
 add_library(halvoris_testkit_support STATIC ${CMAKE_CURRENT_LIST_DIR}/temp_registry.cpp
-                                            ${CMAKE_CURRENT_LIST_DIR}/temp_registry_posix.cpp
-                                            ${CMAKE_CURRENT_LIST_DIR}/temp_registry_win32.cpp)
+                                            ${CMAKE_CURRENT_LIST_DIR}/temp_registry_${HALVORIS_PLATFORM}.cpp)
 target_link_libraries(halvoris_testkit_support PUBLIC halvoris_common halvoris_testkit_platform)
 
 # Reports built from the kinds' table definitions and demo rows.

@@ -1,5 +1,4 @@
 // Off Windows the registry is a file of regedit's format, named by HALVORIS_REGISTRY.
-#ifndef _WIN32
 
 #include <filesystem>
 #include <fstream>
@@ -39,5 +38,3 @@ std::string TempRegistry::contents() const {
 }
 
 }  // namespace halvoris::testkit
-
-#endif

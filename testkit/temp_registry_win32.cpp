@@ -1,7 +1,6 @@
 // On Windows the registry is HKEY_CURRENT_USER itself: the family's key is removed before and
 // after each test, and values go in as users' installers put them, imported with `regedit /S`.
 // Tests that use it take turns (their CTest resource lock).
-#ifdef _WIN32
 
 #include <windows.h>
 
@@ -60,5 +59,3 @@ void TempRegistry::setRaw(std::string_view editionKey, std::string_view line) {
 std::string TempRegistry::contents() const { return savedRegistry(pathFromNative(folder_ + "\\export.reg")); }
 
 }  // namespace halvoris::testkit
-
-#endif

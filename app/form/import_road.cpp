@@ -8,11 +8,11 @@
 namespace halvoris {
 
 std::string messages::editionRunning(Kind kind) {
-  return "Halvoris(" + std::string(KindCaptions(kind)) + "版)已在运行，请退出后再尝试导入数据。";
+  return "Halvoris(" + std::string(kindCaption(kind)) + "版)已在运行，请退出后再尝试导入数据。";
 }
 
 std::string messages::wrongReport(Kind kind) {
-  return "所选择的数据文件不是Halvoris(" + std::string(KindCaptions(kind)) + "版)的上报文件，请重新选择。";
+  return "所选择的数据文件不是Halvoris(" + std::string(kindCaption(kind)) + "版)的上报文件，请重新选择。";
 }
 
 std::string messages::restoreQuestion(const SafetyRecord& record) {
@@ -47,7 +47,7 @@ bool reportNameFits(Kind kind, std::string_view fileName) {
 
 Detail reportNameDetail(Kind kind, std::string_view fileName) {
   const std::string letter(KindLetters(kind));
-  std::string rule = "规则: " + std::string(KindCaptions(kind)) + "的上报文件名以字母 " + letter;
+  std::string rule = "规则: " + std::string(kindCaption(kind)) + "的上报文件名以字母 " + letter;
   if (kind == Kind::Dev) rule += " 或 A";
   rule += " 开头（不分大小写）。";
   return {"数据文件: " + shownPath(std::string(fileName)), rule};

@@ -69,7 +69,7 @@ TFrmMain::TFrmMain(TDMData& DMData, Dialogs& dialogs, FileChooser chooser)
   Panel3 = new TPanel(this, design::kPanelBorderWidth);
   place(Panel3, design::Panel3);
   QStringList items;
-  for (Kind k : allKinds()) items << qs(KindCaptions(k));
+  for (Kind k : allKinds()) items << qs(kindCaption(k));
   RdGp_CorpType = new TRadioGroup(Panel3, caption(design::RdGp_CorpType), items, design::kCorpTypeColumns);
   place(RdGp_CorpType, design::RdGp_CorpType);
   RdGp_CorpType->setItemIndex(0);  // the designed selection

@@ -124,7 +124,7 @@ void TFrmMain::create() {
   }
   int i = 0;
   for (Kind k : allKinds()) {
-    items_[i] = CreateWindowExW(0, L"BUTTON", wideFromUtf8(KindCaptions(k)).c_str(),
+    items_[i] = CreateWindowExW(0, L"BUTTON", wideFromUtf8(kindCaption(k)).c_str(),
                                 WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON | (i == 0 ? WS_GROUP : 0), 0, 0, 0, 0,
                                 controls_[RdGp_CorpType], reinterpret_cast<HMENU>(static_cast<INT_PTR>(kItemId + i)),
                                 instance, nullptr);

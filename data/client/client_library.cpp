@@ -5,12 +5,7 @@
 #include <type_traits>
 
 #include "data/client/embedded_engine.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
+#include "data/client/loader.h"
 
 namespace halvoris::db {
 
@@ -20,31 +15,11 @@ namespace {
 constexpr const char* kNotFound =
     "InterBase library gds32.dll not found in the path. Please install InterBase to use this functionality";
 
-void* openLibrary(const std::string& name) {
-#ifdef _WIN32
-  return reinterpret_cast<void*>(LoadLibraryA(name.c_str()));
-#else
-  return dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-#endif
-}
-
-void* findSymbol(void* lib, const char* name) {
-#ifdef _WIN32
-  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(lib), name));
-#else
-  return dlsym(lib, name);
-#endif
-}
-
 }  // namespace
 
 std::vector<std::string> ClientLibrary::defaultCandidates() {
   if (const char* forced = std::getenv("HALVORIS_FBCLIENT"); forced && *forced) return {forced};
-#ifdef _WIN32
-  return {"gds32.dll", "fbclient.dll"};
-#else
-  return {"libfbclient.so.2", "libfbclient.so"};
-#endif
+  return clientLibraryNames();
 }
 
 ClientLibrary::ClientLibrary(const std::vector<std::string>& candidates) {

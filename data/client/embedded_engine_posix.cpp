@@ -1,5 +1,3 @@
-#ifndef _WIN32
-
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -20,5 +18,3 @@ void prepareEmbeddedEngine() {
 }
 
 }  // namespace halvoris::db
-
-#endif

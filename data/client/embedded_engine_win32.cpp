@@ -1,5 +1,3 @@
-#ifdef _WIN32
-
 #include "data/client/embedded_engine.h"
 
 namespace halvoris::db {
@@ -8,5 +6,3 @@ namespace halvoris::db {
 void prepareEmbeddedEngine() {}
 
 }  // namespace halvoris::db
-
-#endif

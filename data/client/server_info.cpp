@@ -4,6 +4,8 @@
 
 #include <cctype>
 
+#include "common/little_endian.h"
+
 namespace halvoris::db {
 
 namespace {
@@ -82,10 +84,7 @@ ServerInfo serverFromVersions(const std::optional<std::string>& isc, const std::
 VersionAnswers parseVersionAnswers(std::string_view a) {
   VersionAnswers out;
   std::size_t i = 0;
-  auto u16 = [&](std::size_t at) {
-    return static_cast<std::size_t>(static_cast<unsigned char>(a[at])) |
-           static_cast<std::size_t>(static_cast<unsigned char>(a[at + 1])) << 8;
-  };
+  auto u16 = [&](std::size_t at) -> std::size_t { return get16(a, at); };
   while (i + 3 <= a.size()) {
     const auto item = static_cast<unsigned char>(a[i]);
     if (item == isc_info_end || item == isc_info_truncated) break;

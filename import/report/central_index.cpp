@@ -6,17 +6,12 @@
 #include <optional>
 #include <string_view>
 
+#include "common/little_endian.h"
 #include "common/native_path.h"
 
 namespace halvoris {
 
 namespace {
-
-std::uint64_t le(std::string_view b, std::size_t at, int bytes) {
-  std::uint64_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[at + static_cast<std::size_t>(i)]);
-  return v;
-}
 
 class File {
  public:
@@ -62,16 +57,16 @@ constexpr std::string_view kLocalMagic("PK\x03\x04", 4);
 // field that its Zip64 extra should hold.
 std::optional<CentralRecord> parseRecord(std::string_view cd, std::size_t& pos) {
   if (cd.size() - pos < kRecordSize || cd.substr(pos, 4) != kRecordMagic) return std::nullopt;
-  const std::size_t nameLen = le(cd, pos + 28, 2), extraLen = le(cd, pos + 30, 2), commentLen = le(cd, pos + 32, 2);
+  const std::size_t nameLen = get16(cd, pos + 28), extraLen = get16(cd, pos + 30), commentLen = get16(cd, pos + 32);
   const std::size_t nameAt = pos + kRecordSize, extraAt = nameAt + nameLen;
   if (cd.size() - nameAt < nameLen + extraLen + commentLen) return std::nullopt;
   CentralRecord r;
-  r.dosTime = static_cast<std::uint16_t>(le(cd, pos + 12, 2));
-  r.dosDate = static_cast<std::uint16_t>(le(cd, pos + 14, 2));
-  r.crc = static_cast<std::uint32_t>(le(cd, pos + 16, 4));
-  r.compressedSize = le(cd, pos + 20, 4);
-  r.size = le(cd, pos + 24, 4);
-  r.localHeaderOffset = le(cd, pos + 42, 4);
+  r.dosTime = get16(cd, pos + 12);
+  r.dosDate = get16(cd, pos + 14);
+  r.crc = get32(cd, pos + 16);
+  r.compressedSize = get32(cd, pos + 20);
+  r.size = get32(cd, pos + 24);
+  r.localHeaderOffset = get32(cd, pos + 42);
   r.name = std::string(cd.substr(nameAt, nameLen));
   // The Zip64 extra holds, in this order, only the fields that are all ones in the record.
   std::uint64_t* wide[] = {&r.size, &r.compressedSize, &r.localHeaderOffset};
@@ -79,7 +74,7 @@ std::optional<CentralRecord> parseRecord(std::string_view cd, std::size_t& pos) 
   if (needsZip64) {
     bool found = false;
     for (std::size_t e = extraAt; !found && extraAt + extraLen - e >= 4;) {
-      const std::size_t id = le(cd, e, 2), len = le(cd, e + 2, 2);
+      const std::size_t id = get16(cd, e), len = get16(cd, e + 2);
       if (extraAt + extraLen - (e + 4) < len) break;
       if (id == 0x0001) {
         std::size_t at = e + 4;
@@ -87,7 +82,7 @@ std::optional<CentralRecord> parseRecord(std::string_view cd, std::size_t& pos) 
         for (std::uint64_t* f : wide) {
           if (*f != 0xFFFFFFFF) continue;
           if (e + 4 + len - at < 8) return std::nullopt;
-          *f = le(cd, at, 8);
+          *f = get64(cd, at);
           at += 8;
         }
       }
@@ -139,12 +134,12 @@ CentralIndex readAt(File& f, std::uint64_t at) {
   index.problem = CentralIndex::Problem::NoEndRecord;
   std::string end;
   if (!f.read(at, kEndSize, end)) return index;
-  if (le(end, 4, 4) != 0) {
+  if (get32(end, 4) != 0) {
     index.problem = CentralIndex::Problem::MultiVolume;
     return index;
   }
-  std::uint64_t entries = le(end, 10, 2), size = le(end, 12, 4), offset = le(end, 16, 4);
-  if (le(end, 8, 2) != entries || le(end, 20, 2) > f.size() - at - kEndSize) return index;
+  std::uint64_t entries = get16(end, 10), size = get32(end, 12), offset = get32(end, 16);
+  if (get16(end, 8) != entries || get16(end, 20) > f.size() - at - kEndSize) return index;
   std::uint64_t endAt = at;  // the directory ends before this
   std::optional<std::uint64_t> start;
   std::string locator;
@@ -152,11 +147,11 @@ CentralIndex readAt(File& f, std::uint64_t at) {
                      std::string_view(locator).substr(0, 4) == kLocatorMagic;
   if (zip64) {
     // As libzip: the Zip64 end record rules, whatever the classic one says.
-    if (le(locator, 4, 4) != 0 || le(locator, 16, 4) > 1) {
+    if (get32(locator, 4) != 0 || get32(locator, 16) > 1) {
       index.problem = CentralIndex::Problem::MultiVolume;
       return index;
     }
-    const std::uint64_t stated = le(locator, 8, 8), locatorAt = at - kLocatorSize;
+    const std::uint64_t stated = get64(locator, 8), locatorAt = at - kLocatorSize;
     std::string end64;
     std::uint64_t end64At = stated;
     if (stated > locatorAt || locatorAt - stated < kEnd64Size || !f.read(stated, kEnd64Size, end64) ||
@@ -168,14 +163,14 @@ CentralIndex readAt(File& f, std::uint64_t at) {
           std::string_view(end64).substr(0, 4) != kEnd64Magic)
         return index;
     }
-    if (le(end64, 16, 4) != 0 || le(end64, 20, 4) != 0) {
+    if (get32(end64, 16) != 0 || get32(end64, 20) != 0) {
       index.problem = CentralIndex::Problem::MultiVolume;
       return index;
     }
-    entries = le(end64, 32, 8);
-    if (le(end64, 24, 8) != entries) return index;
-    size = le(end64, 40, 8);
-    offset = le(end64, 48, 8);
+    entries = get64(end64, 32);
+    if (get64(end64, 24) != entries) return index;
+    size = get64(end64, 40);
+    offset = get64(end64, 48);
     endAt = end64At;
     start = end64At - stated;
   }
@@ -252,7 +247,7 @@ LayoutFault checkLayout(const std::string& zipPath, const CentralIndex& index) {
     if (!f.read(at, kLocalSize, header) || std::string_view(header).substr(0, 4) != kLocalMagic)
       return {LayoutFault::Kind::NoLocalHeader, i, i};
     // Where libzip reads the data: after the local header's own name and extra field.
-    const std::uint64_t dataAt = at + kLocalSize + le(header, 26, 2) + le(header, 28, 2);
+    const std::uint64_t dataAt = at + kLocalSize + get16(header, 26) + get16(header, 28);
     if (dataAt > f.size() || r.compressedSize > f.size() - dataAt) return {LayoutFault::Kind::OutsideFile, i, i};
     const std::uint64_t dataEnd = dataAt + r.compressedSize;
     if (dataEnd > directoryAt) return {LayoutFault::Kind::OverlapsDirectory, i, i};

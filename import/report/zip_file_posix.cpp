@@ -1,5 +1,3 @@
-#ifndef _WIN32
-
 #include <cerrno>
 
 #include "import/report/zip_file.h"
@@ -24,5 +22,3 @@ zip_t* openZipFile(const std::string& path, int flags, int& error, std::uint64_t
 bool nameTooLong(const std::filesystem::path&, int error) { return error == ENAMETOOLONG; }
 
 }  // namespace halvoris
-
-#endif

@@ -1,5 +1,4 @@
 // Through a wide-character file source: no conversion of the name to UTF-8 on the way.
-#ifdef _WIN32
 
 #include <cerrno>
 
@@ -30,5 +29,3 @@ bool nameTooLong(const std::filesystem::path& target, int error) {
 }
 
 }  // namespace halvoris
-
-#endif

@@ -1,67 +1,52 @@
 #include "import/tablefile/base64.h"
 
+#include <nettle/base64.h>
+
+#include <cstdint>
+
 namespace halvoris::tablefile {
 
 namespace {
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-int sextet(unsigned char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+bool inAlphabet(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
 }
+
 }  // namespace
 
 std::string base64Encode(std::string_view bytes) {
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  std::size_t i = 0;
-  for (; i + 3 <= bytes.size(); i += 3) {
-    const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8) |
-                       static_cast<unsigned char>(bytes[i + 2]);
-    out += kAlphabet[v >> 18];
-    out += kAlphabet[(v >> 12) & 63];
-    out += kAlphabet[(v >> 6) & 63];
-    out += kAlphabet[v & 63];
-  }
-  if (const std::size_t rest = bytes.size() - i; rest > 0) {
-    unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
-    if (rest == 2) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-    out += kAlphabet[v >> 18];
-    out += kAlphabet[(v >> 12) & 63];
-    out += rest == 2 ? kAlphabet[(v >> 6) & 63] : '=';
-    out += '=';
-  }
+  std::string out(BASE64_ENCODE_RAW_LENGTH(bytes.size()), '\0');
+  base64_encode_raw(out.data(), bytes.size(), reinterpret_cast<const std::uint8_t*>(bytes.data()));
   return out;
 }
 
+// Nettle's decoder alone would take vertical tabs and form feeds for blanks and refuses a last
+// character whose unused bits are set, which these files' readers have always taken: the form is
+// checked here, and nettle decodes the characters without their padding.
 std::optional<std::string> base64Decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() / 4 * 3);
-  unsigned acc = 0;
-  int bits = 0, quads = 0, padding = 0;
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
+  std::string characters;
+  characters.reserve(text.size());
+  std::size_t padding = 0;
+  for (const char c : text) {
+    if (isBlank(c)) continue;
     if (c == '=') {
       ++padding;
-      ++quads;
       continue;
     }
-    const int s = sextet(c);
-    if (s < 0 || padding > 0) return std::nullopt;  // data after padding
-    acc = ((acc << 6) | static_cast<unsigned>(s)) & 0xFFFFFFu;
-    bits += 6;
-    ++quads;
-    if (bits >= 8) {
-      bits -= 8;
-      out += static_cast<char>((acc >> bits) & 0xFF);
-    }
+    if (!inAlphabet(c) || padding > 0) return std::nullopt;  // no character after padding
+    characters += c;
   }
-  if (quads % 4 != 0 || padding > 2) return std::nullopt;
+  if (padding > 2 || (characters.size() + padding) % 4 != 0) return std::nullopt;
+  base64_decode_ctx context;
+  base64_decode_init(&context);
+  std::string out(BASE64_DECODE_LENGTH(characters.size()), '\0');
+  std::size_t length = out.size();
+  if (!base64_decode_update(&context, &length, reinterpret_cast<std::uint8_t*>(out.data()), characters.size(),
+                            characters.data()))
+    return std::nullopt;
+  out.resize(length);
   return out;
 }
 

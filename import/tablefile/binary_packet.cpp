@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 
+#include "common/little_endian.h"
 #include "common/text.h"
 #include "import/tablefile/packet.h"
 
@@ -25,15 +26,7 @@ constexpr std::uint32_t kPropXmlRows = 0x8000;
 constexpr std::uint32_t kBlobNotFetched = 0x80000000;
 constexpr std::size_t kBcdBytes = 18;  // an FMTBcd record, whatever the size bits say
 
-std::uint16_t le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t le32(const unsigned char* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-std::uint64_t le64(const unsigned char* p) {
-  return static_cast<std::uint64_t>(le32(p)) | (static_cast<std::uint64_t>(le32(p + 4)) << 32);
-}
-std::uint32_t lePrefix(const unsigned char* p, std::uint32_t n) { return n == 1 ? p[0] : n == 2 ? le16(p) : le32(p); }
+std::uint32_t lePrefix(const unsigned char* p, std::uint32_t n) { return n == 1 ? p[0] : n == 2 ? get16(p) : get32(p); }
 
 std::string hex32(std::uint32_t v) {
   char buf[16];
@@ -56,8 +49,8 @@ class Cursor {
     return p;
   }
   std::uint8_t u8(const char* what) { return *take(1, what); }
-  std::uint16_t u16(const char* what) { return le16(take(2, what)); }
-  std::uint32_t u32(const char* what) { return le32(take(4, what)); }
+  std::uint16_t u16(const char* what) { return get16(take(2, what)); }
+  std::uint32_t u32(const char* what) { return get32(take(4, what)); }
 
  private:
   const unsigned char* d_;
@@ -109,9 +102,9 @@ std::optional<std::int64_t> attributeInteger(const Attribute& a) {
     case 1:
       return code == 1 ? static_cast<std::int8_t>(p[0]) : p[0];
     case 2:
-      return code == 1 ? static_cast<std::int16_t>(le16(p)) : le16(p);
+      return code == 1 ? static_cast<std::int16_t>(get16(p)) : get16(p);
     case 4:
-      return code == 1 ? static_cast<std::int32_t>(le32(p)) : static_cast<std::int64_t>(le32(p));
+      return code == 1 ? static_cast<std::int32_t>(get32(p)) : static_cast<std::int64_t>(get32(p));
     default:
       return std::nullopt;
   }
@@ -216,7 +209,7 @@ void BinaryPacket::parse() {
       const auto* p = reinterpret_cast<const unsigned char*>(a.value.data());
       changeLog.reserve(a.count / 3);
       for (std::uint32_t k = 0; k < a.count; k += 3)
-        changeLog.push_back({le32(p + 4 * k), le32(p + 4 * k + 4), le32(p + 4 * k + 8)});
+        changeLog.push_back({get32(p + 4 * k), get32(p + 4 * k + 4), get32(p + 4 * k + 8)});
     }
   }
   if ((props & kPropDataOffset) && dataOffset != meta.pos())
@@ -450,8 +443,8 @@ std::string decimalFromBcd(const unsigned char* b, bool& ok) {
 }
 
 double extendedToDouble(const unsigned char* p) {
-  const std::uint64_t mantissa = le64(p);
-  const unsigned se = le16(p + 8);
+  const std::uint64_t mantissa = get64(p);
+  const unsigned se = get16(p + 8);
   const bool negative = se & 0x8000;
   const int exponent = static_cast<int>(se & 0x7FFF);
   double v;
@@ -477,19 +470,19 @@ Value BinaryPacket::decodeAt(std::size_t off, int field) const {
     case FieldType::Int8:
       return Value(static_cast<std::int64_t>(static_cast<std::int8_t>(p[0])));
     case FieldType::Int16:
-      return Value(static_cast<std::int64_t>(static_cast<std::int16_t>(le16(p))));
+      return Value(static_cast<std::int64_t>(static_cast<std::int16_t>(get16(p))));
     case FieldType::Int32:
-      return Value(static_cast<std::int64_t>(static_cast<std::int32_t>(le32(p))));
+      return Value(static_cast<std::int64_t>(static_cast<std::int32_t>(get32(p))));
     case FieldType::Int64:
-      return Value(static_cast<std::int64_t>(le64(p)));
+      return Value(static_cast<std::int64_t>(get64(p)));
     case FieldType::UInt8:
       return Value(static_cast<std::int64_t>(p[0]));
     case FieldType::UInt16:
-      return Value(static_cast<std::int64_t>(le16(p)));
+      return Value(static_cast<std::int64_t>(get16(p)));
     case FieldType::UInt32:
-      return Value(static_cast<std::int64_t>(le32(p)));
+      return Value(static_cast<std::int64_t>(get32(p)));
     case FieldType::UInt64: {
-      const std::uint64_t v = le64(p);
+      const std::uint64_t v = get64(p);
       if (v <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
         return Value(static_cast<std::int64_t>(v));
       return Value(Decimal{std::to_string(v)});
@@ -498,13 +491,13 @@ Value BinaryPacket::decodeAt(std::size_t off, int field) const {
       return Value(payload.find_first_not_of('\0') != std::string_view::npos);
     case FieldType::Single: {
       float v;
-      const std::uint32_t bits = le32(p);
+      const std::uint32_t bits = get32(p);
       std::memcpy(&v, &bits, 4);
       return Value(static_cast<double>(v));
     }
     case FieldType::Double: {
       double v;
-      const std::uint64_t bits = le64(p);
+      const std::uint64_t bits = get64(p);
       std::memcpy(&v, &bits, 8);
       return Value(v);
     }
@@ -518,15 +511,15 @@ Value BinaryPacket::decodeAt(std::size_t off, int field) const {
       return Value(Decimal{std::move(text)});
     }
     case FieldType::Date:
-      return Value(Date{static_cast<std::int32_t>(le32(p))});
+      return Value(Date{static_cast<std::int32_t>(get32(p))});
     case FieldType::Time: {
-      const std::uint32_t ms = le32(p);
+      const std::uint32_t ms = get32(p);
       if (ms >= 86400000u) badValue(field, "time of day out of range (" + std::to_string(ms) + " ms)");
       return Value(Time{static_cast<std::int32_t>(ms) * 10});
     }
     case FieldType::DateTime: {
       double v;
-      const std::uint64_t bits = le64(p);
+      const std::uint64_t bits = get64(p);
       std::memcpy(&v, &bits, 8);
       // Whole milliseconds first, then days and the rest with integers.
       constexpr double kLimit = 86400000.0 * 2147483647.0;
@@ -538,9 +531,10 @@ Value BinaryPacket::decodeAt(std::size_t off, int field) const {
     }
     case FieldType::SqlTimestamp:
     case FieldType::SqlTimestampOffset: {
-      const int year = static_cast<std::int16_t>(le16(p));
-      const int month = le16(p + 2), day = le16(p + 4), hour = le16(p + 6), minute = le16(p + 8), second = le16(p + 10);
-      const std::uint32_t ms = le32(p + 12);
+      const int year = static_cast<std::int16_t>(get16(p));
+      const int month = get16(p + 2), day = get16(p + 4), hour = get16(p + 6), minute = get16(p + 8),
+                second = get16(p + 10);
+      const std::uint32_t ms = get32(p + 12);
       if (!validYmd(year, month, day) || hour > 23 || minute > 59 || second > 59 || ms > 999)
         badValue(field, "invalid SQL timestamp");
       return Value(

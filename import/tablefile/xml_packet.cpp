@@ -16,8 +16,6 @@ namespace halvoris::tablefile::detail {
 
 namespace {
 
-bool equalsNoCase(std::string_view a, std::string_view b) { return asciiUpper(a) == asciiUpper(b); }
-
 // Without a declaration the bytes are in the writer's ANSI code page and are kept; a packet
 // declared as UTF-8 (or marked with a BOM) is turned into code page 936.
 bool declaresUtf8(std::string_view bytes) {
@@ -211,7 +209,7 @@ void XmlPacket::parse() {
     if (field.type == FieldType::Bcd || field.type == FieldType::FmtBcd)
       field.scale = f.attribute("DECIMALS").as_int(0);
     const auto flag = [&](const char* name, std::uint16_t bit) {
-      if (equalsNoCase(f.attribute(name).value(), "true")) field.attributes |= bit;
+      if (equalsIgnoringAsciiCase(f.attribute(name).value(), "true")) field.attributes |= bit;
     };
     flag("hidden", Field::kHidden);
     flag("readonly", Field::kReadOnly);

@@ -505,19 +505,35 @@ int WINAPI halvoris_standin_unix_name(const char* name, char* out, int size) {
 
 /* ---- Loading -------------------------------------------------------------------------------- */
 
+/* Each entry point's name and the slot of its Linux pointer. */
+typedef struct {
+  const char* name;
+  void** slot;
+} linux_entry;
+
+#define NAMED(name) \
+  { #name, (void**)&p_##name }
+#define TABLE_ENTRY(name, params, args) NAMED(name),
+
 static int resolve_all(void) {
-  struct {
-    const char* name;
-    void** slot;
-  } table[] = {
-#define TABLE_ENTRY(name, params, args) {#name, (void**)&p_##name},
-      PLAIN_FORWARDS(TABLE_ENTRY)
-#define NAMED(name) {#name, (void**)&p_##name},
-          NAMED(isc_attach_database) NAMED(isc_service_attach) NAMED(isc_dsql_execute_immediate)
-              NAMED(isc_dsql_exec_immed2) NAMED(isc_sqlcode) NAMED(isc_vax_integer) NAMED(fb_sqlstate)
-                  NAMED(fb_interpret) NAMED(isc_interprete) NAMED(isc_encode_sql_date) NAMED(isc_decode_sql_date)
-                      NAMED(isc_encode_sql_time) NAMED(isc_decode_sql_time) NAMED(isc_encode_timestamp)
-                          NAMED(isc_decode_timestamp)};
+  const linux_entry table[] = {
+      PLAIN_FORWARDS(TABLE_ENTRY) /* each with its comma */
+      NAMED(isc_attach_database),
+      NAMED(isc_service_attach),
+      NAMED(isc_dsql_execute_immediate),
+      NAMED(isc_dsql_exec_immed2),
+      NAMED(isc_sqlcode),
+      NAMED(isc_vax_integer),
+      NAMED(fb_sqlstate),
+      NAMED(fb_interpret),
+      NAMED(isc_interprete),
+      NAMED(isc_encode_sql_date),
+      NAMED(isc_decode_sql_date),
+      NAMED(isc_encode_sql_time),
+      NAMED(isc_decode_sql_time),
+      NAMED(isc_encode_timestamp),
+      NAMED(isc_decode_timestamp),
+  };
   for (size_t i = 0; i < sizeof table / sizeof table[0]; ++i) {
     *table[i].slot = dlsym(library, table[i].name);
     if (!*table[i].slot) {

@@ -129,10 +129,10 @@ TEST_F(ClearFolderTest, RemoveEmptyFolderRemovesOnlyEmptyFolders) {
   touch(work_ / "full" / "TB_A.cds");
   fs::create_directories(work_ / "empty");
   touch(work_ / "file.cds");
-  RemoveEmptyFolder(nativeFromPath(work_ / "empty") + "/");
-  RemoveEmptyFolder(nativeFromPath(work_ / "full"));
-  RemoveEmptyFolder(nativeFromPath(work_ / "file.cds"));
-  RemoveEmptyFolder(nativeFromPath(work_ / "missing"));
+  removeEmptyFolder(nativeFromPath(work_ / "empty") + "/");
+  removeEmptyFolder(nativeFromPath(work_ / "full"));
+  removeEmptyFolder(nativeFromPath(work_ / "file.cds"));
+  removeEmptyFolder(nativeFromPath(work_ / "missing"));
   EXPECT_EQ(listing(work_), (std::set<std::string>{"file.cds", "full/", "full/TB_A.cds"}));
 }
 
@@ -160,7 +160,7 @@ TEST_F(ClearFolderTest, FileInFolderMatchesTheNameInAnyCase) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string got = FileInFolder(folder, testkit::nativeText(c.name));
+    const std::string got = fileInFolder(folder, testkit::nativeText(c.name));
     // Windows' own file names match without regard to case, so there the name as asked may stand.
     EXPECT_EQ(asciiUpper(got), asciiUpper(folder + testkit::nativeText(c.found)));
     const bool isFile = std::string_view(c.found) != "TB_USER_INFO.cds" && std::string_view(c.found) != "absent.cds";

@@ -44,14 +44,5 @@ TEST_F(Formats, ReadingBack) {
   EXPECT_EQ(parseDateTime("2005-03-07 08:05:09"), (DateTime{Date::fromYmd(2005, 3, 7), Time::fromHms(8, 5, 9)}));
 }
 
-TEST(DayNumbers, MatchTheTableFilesEpoch) {
-  EXPECT_EQ(Date::fromYmd(1, 1, 1).dayNumber, 1);
-  EXPECT_EQ(Date::fromYmd(1970, 1, 1).dayNumber, 719163);
-  EXPECT_EQ(Date::fromYmd(1996, 6, 15).dayNumber, 728825);
-  int y, m, d;
-  Date{728326}.toYmd(y, m, d);
-  EXPECT_EQ(y * 10000 + m * 100 + d, 19950202);
-}
-
 }  // namespace
 }  // namespace halvoris

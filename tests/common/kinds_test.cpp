@@ -28,7 +28,7 @@ TEST(Kinds, PerKindConstants) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.kind.number());
-    EXPECT_EQ(KindCaptions(r.kind), r.caption);
+    EXPECT_EQ(kindCaption(r.kind), r.caption);
     EXPECT_EQ(SystemKeys(r.kind), r.key);
     EXPECT_EQ(KindLetters(r.kind), r.letter);
     EXPECT_EQ(SystemMutexNames(r.kind), r.mutex);

@@ -122,7 +122,7 @@ TEST_F(ConnectionCheckTest, IdentityFailuresNameTheSelectedKind) {
       EXPECT_FALSE(check.DbChecked);
       ASSERT_EQ(dialogs.boxes.size(), 1u);
       EXPECT_EQ(dialogs.boxes[0].withoutDetail(),
-                (Box{"选择的数据库不是Halvoris(" + std::string(KindCaptions(c.chosen)) + "版)的数据库。", "信息",
+                (Box{"选择的数据库不是Halvoris(" + std::string(kindCaption(c.chosen)) + "版)的数据库。", "信息",
                      MessageIcon::Warning}));
       std::vector<std::string> words = c.detail;
       words.push_back("数据库路径: " + one.path());

@@ -61,7 +61,7 @@ inline std::string detailProblem(const std::string& err, const std::vector<std::
   return {};
 }
 
-inline std::string captionOf(int kind) { return std::string(KindCaptions(*Kind::fromNumber(kind))); }
+inline std::string captionOf(int kind) { return std::string(kindCaption(*Kind::fromNumber(kind))); }
 inline std::string notThisKindsDatabase(int kind) {
   return "信息: 选择的数据库不是Halvoris(" + captionOf(kind) + "版)的数据库。\n";
 }

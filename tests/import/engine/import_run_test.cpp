@@ -6,8 +6,8 @@
 
 #include "common/file_time.h"
 #include "common/formats.h"
-#include "common/sha256.h"
 #include "common/native_path.h"
+#include "common/sha256.h"
 #include "common/text.h"
 #include "harness.h"
 #include "testkit/platform.h"
@@ -20,11 +20,6 @@ namespace fs = std::filesystem;
 using testkit::ColumnType;
 using testkit::Row;
 using testkit::TableDef;
-
-Date today() {
-  const LocalClock c = localClockOfSeconds(static_cast<std::int64_t>(std::time(nullptr)));
-  return Date::fromYmd(c.year, c.month, c.day);
-}
 
 // A source value as the database gives it back after the import.
 Value stored(const testkit::ColumnDef& c, const Value& v) {
@@ -205,8 +200,7 @@ TEST(KindOne, ANewerReportIsRefusedBeforeAnythingIsDeleted) {
 
 TEST(EnterpriseCodes, MustMatchTheDatabasesCodeAsStored) {
   const std::string code = testkit::demoCorpCode(Kind::Brok);
-  std::string lower = code;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string lower = asciiLower(code);
   struct Case {
     std::string reportCode;
     bool ok;

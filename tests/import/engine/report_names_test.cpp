@@ -14,12 +14,6 @@ namespace {
 
 using Entries = std::vector<testkit::ReportEntry>;
 
-std::string lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
 // The report's table files, each name passed through `rename` (entry number, catalogue name).
 Entries entriesOf(const testkit::ReportContent& content,
                   const std::function<std::string(int, const std::string&)>& rename) {
@@ -33,12 +27,12 @@ Entries entriesOf(const testkit::ReportContent& content,
 // Upper case for odd entries, lower case for even ones, and ".CDS" or ".cds" the other way round.
 std::string mixedCase(int entry, const std::string& name) {
   const std::string stem = name.substr(0, name.size() - 4);
-  return entry % 2 ? asciiUpper(stem) + ".cds" : lower(stem) + ".CDS";
+  return entry % 2 ? asciiUpper(stem) + ".cds" : asciiLower(stem) + ".CDS";
 }
 
 TEST(ReportNames, AnyCaseImportsWhatTheCataloguesNamesImport) {
   for (const Kind kind : {Kind::Dev, Kind::Prop, Kind::Appr, Kind::Brok, Kind::Demol}) {
-    SCOPED_TRACE(KindCaptions(kind));
+    SCOPED_TRACE(kindCaption(kind));
     testkit::ReportContent content = testkit::demoReportContent(kind);
     if (kind == Kind::Dev) {
       // The photo tables come from the enterprise and user files, themselves in odd case.
@@ -62,7 +56,8 @@ TEST(ReportNames, TheVersionCheckFindsTbProjectInAnyCase) {
   Harness h(Kind::Dev, 1);
   const Snapshot before = h.snapshot();
   const testkit::ReportContent content = testkit::demoReportContent(Kind::Dev, 2);  // with REGION_CODE
-  EXPECT_FALSE(h.import(testkit::buildReport(entriesOf(content, [](int, const std::string& n) { return lower(n); }))));
+  EXPECT_FALSE(
+      h.import(testkit::buildReport(entriesOf(content, [](int, const std::string& n) { return asciiLower(n); }))));
   EXPECT_EQ(h.lastMessage(), "数据文件的版本高于数据库的版本，请先升级数据库，数据导入失败！") << h.detailText();
   EXPECT_EQ(h.snapshot(), before);
 }
@@ -80,7 +75,7 @@ TEST(ReportNames, OfTwoEntriesThatDifferOnlyInCaseTheLaterWins) {
        {Case{"junk, then the table file", true, true}, Case{"the table file, then junk", false, false}}) {
     SCOPED_TRACE(c.what);
     Entries entries = entriesOf(content, [](int, const std::string& n) { return n; });
-    const testkit::ReportEntry junk{lower(name), "not a table file"};
+    const testkit::ReportEntry junk{asciiLower(name), "not a table file"};
     if (c.junkFirst)
       entries.insert(entries.begin(), junk);
     else
@@ -92,7 +87,7 @@ TEST(ReportNames, OfTwoEntriesThatDifferOnlyInCaseTheLaterWins) {
       // One file there: the later entry's bytes under the name the folder got first.
       const std::string shown = name;
 #else
-      const std::string shown = lower(name);
+      const std::string shown = asciiLower(name);
 #endif
       EXPECT_EQ(h.missingFromDetail({"表文件 " + shown}), "") << h.detailText();
     }

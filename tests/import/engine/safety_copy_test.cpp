@@ -169,7 +169,7 @@ TEST_P(SafetyCopyOf, HoldsEveryRowValueByValue) {
     SCOPED_TRACE(table);
     EXPECT_EQ(copy.record.tables[i].name, table);
     tablefile::TableFile file =
-        tablefile::TableFile::load(FileInFolder(unpacked.folder, tableFileName(kind, entries[i])));
+        tablefile::TableFile::load(fileInFolder(unpacked.folder, tableFileName(kind, entries[i])));
     const auto expected = renderedRows(h.rows(table));
     EXPECT_EQ(renderedRows(file), expected);
     EXPECT_EQ(copy.record.tables[i].value, static_cast<std::int64_t>(expected.size()));
@@ -177,7 +177,7 @@ TEST_P(SafetyCopyOf, HoldsEveryRowValueByValue) {
   }
   EXPECT_GT(rows, 0);
   // The edge values are in it as they went in.
-  tablefile::TableFile second = tablefile::TableFile::load(FileInFolder(unpacked.folder, tableFileName(kind, 2)));
+  tablefile::TableFile second = tablefile::TableFile::load(fileInFolder(unpacked.folder, tableFileName(kind, 2)));
   bool found = false;
   for (; !second.eof() && !found; second.next()) {
     if (second.isNull(*second.findField("X_BIN"))) continue;

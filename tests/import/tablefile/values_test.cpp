@@ -10,6 +10,7 @@
 #include <set>
 
 #include "common/formats.h"
+#include "common/little_endian.h"
 #include "import/tablefile/table_file.h"
 #include "testkit/tablefile_writer.h"
 #include "tests/import/tablefile/testdata.h"
@@ -518,9 +519,7 @@ TEST_P(WriterMatchesSample, ByteForByte) {
   const std::set<std::string> lcidOnly = {"animals", "clients", "holdings", "industry", "nextcust"};
   if (lcidOnly.count(GetParam())) w.lcid(1033);
   const std::string written = w.bytes();
-  const auto dataOffset = [](const std::string& b) {
-    return static_cast<unsigned char>(b[22]) | (static_cast<unsigned char>(b[23]) << 8);
-  };
+  const auto dataOffset = [](const std::string& b) { return get16(b, 22); };
   EXPECT_EQ(written.substr(dataOffset(written)), original.substr(dataOffset(original)));
   if (lcidOnly.count(GetParam())) {
     EXPECT_TRUE(written == original);

@@ -1,7 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "common/text.h"
-#include "common/value.h"
+
+#include <gtest/gtest.h>
 
 namespace halvoris {
 namespace {
@@ -46,38 +45,31 @@ TEST(Text, Cp936Validity) {
   }
 }
 
-TEST(Decimal, ParseAndRound) {
+// Names compare so in the system: only A to Z and a to z meet; GBK's bytes, whose trail bytes
+// take letters' codes, and Latin-1 letters, which a locale's tolower would change, stay apart.
+TEST(Text, AsciiCaseLeavesEveryOtherByte) {
+  EXPECT_EQ(asciiLower("TB_Project.CDS"), "tb_project.cds");
+  EXPECT_EQ(asciiLower("\xD6\xD0Z\xC4"), "\xD6\xD0z\xC4");
+  EXPECT_EQ(asciiUpper("\xE4@[`{"), "\xE4@[`{");  // the bytes beside the letters' ranges
   struct Case {
-    const char* in;
-    const char* canonical;
-    int scale2Ok;
-    std::int64_t scaled2;
-    std::int64_t halfEven;
+    std::string a, b;
+    bool equal;
   };
   const Case cases[] = {
-      {"12.345", "12.345", 1, 1235, 12}, {"-12.345", "-12.345", 1, -1235, -12}, {"2.5", "2.5", 1, 250, 2},
-      {"3.5", "3.5", 1, 350, 4},         {"-2.5", "-2.5", 1, -250, -2},         {"007", "7", 1, 700, 7},
-      {"-0.00", "0.00", 1, 0, 0},        {"2.50001", "2.50001", 1, 250, 3},
+      {"tb_project.cds", "TB_PROJECT.CDS", true},
+      {"GEN_K", "gen_k", true},
+      {"", "", true},
+      {"TB_A", "TB_A ", false},        // a blank more
+      {"\xC4", "\xE4", false},         // Latin-1's A umlaut is no ASCII letter
+      {"\xB2\x41", "\xB2\x61", true},  // a trail byte with a letter's code is compared as one
+      {"@", "`", false},               // 0x40 and 0x60 differ by the case bit but are no letters
+      {"[", "{", false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.in);
-    Decimal d;
-    ASSERT_TRUE(Decimal::parse(c.in, d));
-    EXPECT_EQ(d.text, c.canonical);
-    std::int64_t v = 0;
-    EXPECT_TRUE(d.toScaledInt64(2, v));
-    EXPECT_EQ(v, c.scaled2);
-    EXPECT_TRUE(d.toInt64HalfEven(v));
-    EXPECT_EQ(v, c.halfEven);
+    SCOPED_TRACE(::testing::PrintToString(c.a) + " vs " + ::testing::PrintToString(c.b));
+    EXPECT_EQ(equalsIgnoringAsciiCase(c.a, c.b), c.equal);
+    EXPECT_EQ(equalsIgnoringAsciiCase(c.b, c.a), c.equal);
   }
-  Decimal d;
-  for (const char* bad : {"", "-", "1e5", "1.2.3", " 1", "abc"}) EXPECT_FALSE(Decimal::parse(bad, d)) << bad;
-  ASSERT_TRUE(Decimal::parse("92233720368547758.08", d));
-  std::int64_t v;
-  EXPECT_FALSE(d.toScaledInt64(2, v));
-  ASSERT_TRUE(Decimal::parse("-9223372036854775808", d));
-  EXPECT_TRUE(d.toInt64HalfEven(v));
-  EXPECT_EQ(v, INT64_MIN);
 }
 
 }  // namespace

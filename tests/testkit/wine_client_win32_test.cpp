@@ -1,7 +1,6 @@
 // The stand-in gds32.dll of the Windows tests under Wine (testkit/wine_client/): the names it hands
 // the Linux client, and what comes back through it from the real engine (names in messages, dates
 // in Windows' struct tm). Every other Windows database test stands on these translations.
-#ifdef _WIN32
 
 #include <gtest/gtest.h>
 #include <ibase.h>
@@ -197,5 +196,3 @@ TEST_F(StandIn, DatesFillWindowsStructTmAndNoMore) {
 
 }  // namespace
 }  // namespace halvoris::db
-
-#endif

@@ -1,14 +1,13 @@
 // The per-user folders follow the XDG variables and fall back to the home folder; a relative
 // value is ignored, as those variables' rules say.
-#ifndef _WIN32
-
-#include "common/user_folders.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <optional>
 #include <string>
+
+#include "common/user_folders.h"
 
 namespace halvoris::testing {
 namespace {
@@ -57,5 +56,3 @@ TEST(UserFolders, FollowXdgVariablesElseTheHomeFolder) {
 
 }  // namespace
 }  // namespace halvoris::testing
-
-#endif

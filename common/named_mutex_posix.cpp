@@ -1,8 +1,3 @@
-#include "common/named_mutex.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#else
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -13,29 +8,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/named_mutex.h"
 #include "common/user_folders.h"
-#endif
 
 namespace halvoris {
-
-#ifdef _WIN32
-
-NamedMutex::NamedMutex(std::string_view name) {
-  const std::string n(name);
-  handle_ = CreateMutexA(nullptr, FALSE, n.c_str());
-  alreadyExisted_ = handle_ != nullptr && GetLastError() == ERROR_ALREADY_EXISTS;
-}
-NamedMutex::~NamedMutex() { close(); }
-bool NamedMutex::valid() const { return handle_ != nullptr; }
-void NamedMutex::release() {
-  if (handle_) ReleaseMutex(static_cast<HANDLE>(handle_));
-}
-void NamedMutex::close() {
-  if (handle_) CloseHandle(static_cast<HANDLE>(handle_));
-  handle_ = nullptr;
-}
-
-#else
 
 namespace {
 
@@ -84,7 +60,5 @@ void NamedMutex::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
 }
-
-#endif
 
 }  // namespace halvoris

@@ -1,15 +1,13 @@
 // The process's locale: UTF-8 file names under every locale, numbers always with '.'.
-#include "common/process_locale.h"
-
 #include <gtest/gtest.h>
-
-#ifndef _WIN32
 #include <langinfo.h>
 #include <stdlib.h>
 
 #include <clocale>
 #include <cstdio>
 #include <string>
+
+#include "common/process_locale.h"
 
 namespace halvoris {
 namespace {
@@ -38,5 +36,3 @@ TEST(ProcessLocale, FileNamesAreUtf8AndNumbersUseAPointUnderEveryLocale) {
 
 }  // namespace
 }  // namespace halvoris
-
-#endif

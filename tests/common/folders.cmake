@@ -1,4 +1,0 @@
-# Folder clearing.
-add_executable(halvoris_folders_tests ${CMAKE_CURRENT_LIST_DIR}/folders_test.cpp)
-target_link_libraries(halvoris_folders_tests PRIVATE halvoris_common halvoris_testkit_platform GTest::gtest_main)
-gtest_discover_tests(halvoris_folders_tests)
