@@ -12,7 +12,7 @@
 
 #include "app/cli_commands.h"
 #include "app/console.h"
-#include "app/dump_command.h"
+#include "app/cli/dump_command.h"
 #include "common/process_locale.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/app_texts.h"
-#include "app/dump_command.h"
+#include "app/cli/dump_command.h"
 #include "common/named_mutex.h"
 #include "common/native_path.h"
 #include "testkit/platform.h"

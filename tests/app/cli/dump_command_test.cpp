@@ -1,5 +1,5 @@
 // `halvoris-cli dump` on table files and on report archives.
-#include "app/dump_command.h"
+#include "app/cli/dump_command.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "app/dump_command.h"
+#include "app/cli/dump_command.h"
 
 #include <zip.h>
 
