@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "app/cli/dump_command.h"
 #include "app/cli_commands.h"
 #include "app/console.h"
-#include "app/cli/dump_command.h"
 #include "common/process_locale.h"
 
 namespace {
