@@ -140,6 +140,8 @@ dependencies() {
     -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF -DZLIB_LIBRARY=/usr/$triplet/lib/libz.a \
     -DZLIB_INCLUDE_DIR=/usr/$triplet/include
   cross_build_source pugixml
+  # Header-only: its install puts the headers and the CMake package file into the prefix.
+  cross_build_source nlohmann-json3 -DJSON_BuildTests=OFF -DJSON_Install=ON
   cross_build_source googletest -Dgtest_disable_pthreads=OFF
   cross_build_nettle
 }

@@ -10,6 +10,7 @@
 
 #include "common/formats.h"
 #include "common/text.h"
+#include "common/value_text.h"
 
 namespace halvoris::db {
 
@@ -232,28 +233,8 @@ ISC_DATE toIscDate(Date d) { return d.dayNumber - kIscEpochDay; }
 Date fromIscDate(ISC_DATE d) { return Date{static_cast<std::int32_t>(d + kIscEpochDay)}; }
 
 std::string valueToText(const Value& v) {
-  switch (v.type()) {
-    case Value::Type::Null:
-      return {};
-    case Value::Type::Bool:
-      return v.asBool() ? "TRUE" : "FALSE";
-    case Value::Type::Int:
-      return std::to_string(v.asInt());
-    case Value::Type::Double:
-      return formatDouble(v.asDouble());
-    case Value::Type::Decimal:
-      return v.asDecimal().text;
-    case Value::Type::Date:
-      return formatDate(v.asDate());
-    case Value::Type::Time:
-      return formatTime(v.asTime());
-    case Value::Type::DateTime:
-      return formatDateTime(v.asDateTime());
-    case Value::Type::Text:
-    case Value::Type::Bytes:
-      return v.asBytes();
-  }
-  return {};
+  static const ValueSpelling spelling{"TRUE", "FALSE", formatDouble, formatDate, formatTime, formatDateTime};
+  return valueText(v, spelling);
 }
 
 std::string typeName(const ColumnInfo& c) {

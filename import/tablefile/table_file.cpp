@@ -11,6 +11,7 @@
 #include "common/formats.h"
 #include "common/native_path.h"
 #include "common/text.h"
+#include "common/value_text.h"
 #include "import/tablefile/packet.h"
 
 namespace halvoris::tablefile {
@@ -325,29 +326,8 @@ Value TableFile::value(int field) const {
 }
 
 std::string TableFile::text(int field) const {
-  const Value v = value(field);
-  switch (v.type()) {
-    case Value::Type::Null:
-      return {};
-    case Value::Type::Bool:
-      return v.asBool() ? "True" : "False";
-    case Value::Type::Int:
-      return std::to_string(v.asInt());
-    case Value::Type::Double:
-      return floatText(v.asDouble());
-    case Value::Type::Decimal:
-      return v.asDecimal().text;
-    case Value::Type::Date:
-      return formatDate(v.asDate());
-    case Value::Type::Time:
-      return formatTime(v.asTime());
-    case Value::Type::DateTime:
-      return formatDateTime(v.asDateTime());
-    case Value::Type::Text:
-    case Value::Type::Bytes:
-      return v.asBytes();
-  }
-  return {};
+  static const ValueSpelling spelling{"True", "False", floatText, formatDate, formatTime, formatDateTime};
+  return valueText(value(field), spelling);
 }
 
 std::int64_t TableFile::integer(int field) const {

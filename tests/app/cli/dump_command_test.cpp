@@ -5,10 +5,15 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
+#include <tuple>
 
+#include "import/report/unpack.h"
+#include "testkit/report_builder.h"
 #include "testkit/tablefile_writer.h"
 #include "tests/import/tablefile/testdata.h"
 
@@ -149,6 +154,67 @@ TEST_F(DumpCommand, FailsWithTheReason) {
   }
   EXPECT_EQ(dump({}).code, 2);
   EXPECT_EQ(dump({"a", "b"}).code, 2);
+}
+
+// Numbers keep the shortest text that reads back the same, as JSON libraries do not spell them;
+// control characters are escaped, Chinese text stays as it is.
+TEST_F(DumpCommand, SpellsNumbersAndTextExactly) {
+  TableFileWriter w({{"F", FieldType::Double}, {"S", FieldType::String, 20}});
+  const std::vector<std::pair<double, std::string>> numbers = {
+      {100.0, "100"},
+      {0.0001, "1e-04"},
+      {1e20, "1e+20"},
+      {-0.0, "-0"},
+      {1.5e-5, "1.5e-05"},
+      {123456.789, "123456.789"},
+      {std::nan(""), "\"NaN\""},
+      {-std::numeric_limits<double>::infinity(), "\"-Infinity\""}};
+  for (const auto& [d, text] : numbers) w.addRow({d, "\xD6\xD0\x01\t/\x7F"});  // 中
+  std::ofstream(path("n.cds"), std::ios::binary) << w.bytes();
+  const DumpRun r = dump({path("n.cds")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const auto l = lines(r.out);
+  ASSERT_EQ(l.size(), numbers.size() + 1);
+  for (std::size_t i = 0; i < numbers.size(); ++i)
+    EXPECT_EQ(l[i + 1], "[" + numbers[i].second + ",\"\xE4\xB8\xAD\\u0001\\t/\x7F\"]") << numbers[i].second;
+}
+
+// A report is read as the import reads it: what the unpacking refuses, the dump refuses with the
+// same reason, and folder entries are passed over as the unpacking passes them over.
+TEST_F(DumpCommand, ReadsReportsAsTheImportDoes) {
+  using testkit::NameForm;
+  using testkit::ZipMethod;
+  const std::string small = TableFileWriter({{"ID", FieldType::Int16}}).addRow({7}).bytes();
+  const std::string plain = testkit::buildReport({{"TB_A.cds", small}, {"\u6570\u636E/TB_B.cds", small}});
+  {
+    testkit::writeBytes(path("tail.dat"), testkit::withBytesAfter(plain, "\n"));
+    const DumpRun r = dump({path("tail.dat")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto l = lines(r.out);
+    ASSERT_EQ(l.size(), 6u);
+    EXPECT_EQ(l[3], "{\"entry\":\"\u6570\u636E/TB_B.cds\"}");
+  }
+  {
+    testkit::writeBytes(path("folder.dat"), testkit::buildReport({{"\u6570\u636E/", ""}, {"TB_A.cds", small}}));
+    const DumpRun r = dump({path("folder.dat")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(lines(r.out).front(), "{\"entry\":\"TB_A.cds\"}");
+  }
+  const std::vector<std::tuple<const char*, std::string, UnpackError>> refused = {
+      {"overlap.dat", testkit::overlappingEntries(3, 1000), UnpackError::Overlapping},
+      {"crc.dat", testkit::withBadCrc(plain, 1), UnpackError::BadData},
+      {"locked.dat", testkit::withEncryptedFlag(plain, 0), UnpackError::Encrypted},
+      {"name.dat", testkit::buildReport({{"x\x81\x20.cds", small, ZipMethod::Deflated, NameForm::Raw}}),
+       UnpackError::BadName},
+      {"split.dat", testkit::firstVolumeOfSplit(plain), UnpackError::MultiVolume},
+      {"short.dat", testkit::cutShort(plain, plain.size() / 2), UnpackError::NotZip},
+  };
+  for (const auto& [name, bytes, error] : refused) {
+    testkit::writeBytes(path(name), bytes);
+    const DumpRun r = dump({path(name)});
+    EXPECT_EQ(r.code, 1) << name;
+    EXPECT_TRUE(r.err.starts_with(path(name) + ": " + unpackErrorText(error))) << name << ": " << r.err;
+  }
 }
 
 TEST_F(DumpCommand, ZeroByteReportIsEmpty) {

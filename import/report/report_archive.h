@@ -1,0 +1,79 @@
+#pragma once
+// A report data file opened for reading, with every check the unpacking makes: the spanning
+// marker, our own reading of the layout, libzip's reading of the same directory, the names, the
+// encryption and methods, and each entry's stated length and CRC. The unpacking writes the
+// entries into the work folder through it; the dump command reads them in memory.
+
+#include <zip.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "import/report/central_index.h"
+#include "import/report/unpack.h"
+
+namespace halvoris {
+
+// What every reading of a report throws: a code of the closed list and its detail.
+struct UnpackFailure {
+  UnpackError error;
+  std::string detail;
+};
+
+[[noreturn]] void failUnpack(UnpackError error, std::string detail = {});
+
+// An entry that becomes a file: its name decoded and the stat checks passed.
+struct ArchiveEntry {
+  zip_uint64_t index = 0;
+  std::string name;      // the stored name in UTF-8, folders included
+  std::string bareName;  // what the unpacking names its file
+  std::uint64_t size = 0;
+};
+
+// An entry's bytes, block by block. `read` gives 0 at the end, after the length and the CRC are
+// checked; a failure throws with the entry's name in its detail.
+class EntryStream {
+ public:
+  std::size_t read(char* buffer, std::size_t size);
+  // Releases libzip's reader; its verdict (a CRC failure found late) throws as `read` does.
+  void close();
+
+ private:
+  friend class ReportArchive;
+  struct Closer {
+    void operator()(zip_file_t* zf) const { zip_fclose(zf); }
+  };
+  EntryStream(zip_file_t* file, const ArchiveEntry& entry) : file_(file), name_(entry.name), size_(entry.size) {}
+
+  std::unique_ptr<zip_file_t, Closer> file_;
+  std::string name_;
+  std::uint64_t size_ = 0, total_ = 0;
+};
+
+class ReportArchive {
+ public:
+  // Opens the report at `path` (platform file-name encoding); a zero-byte file is an archive
+  // without entries. Throws UnpackFailure.
+  explicit ReportArchive(const std::string& path);
+
+  std::size_t count() const { return records_.size(); }
+  // The central records, in entry order.
+  const std::vector<CentralRecord>& records() const { return records_; }
+  zip_t* handle() const { return archive_.get(); }
+
+  // Entry `index`, or nothing when it names no file (a folder entry and the like).
+  std::optional<ArchiveEntry> entry(zip_uint64_t index) const;
+  EntryStream open(const ArchiveEntry& entry) const;
+
+ private:
+  struct Closer {
+    void operator()(zip_t* za) const { zip_discard(za); }
+  };
+  std::unique_ptr<zip_t, Closer> archive_;
+  std::vector<CentralRecord> records_;
+};
+
+}  // namespace halvoris
