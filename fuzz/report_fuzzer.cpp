@@ -1,7 +1,8 @@
 // Fuzz target of the report unpacking: any input is unpacked or refused, without a crash, and
 // whatever is written lands in the work folder. The free space is capped, as a test may, so that
 // no input can write more than a few MiB. Built with libFuzzer when HALVORIS_FUZZ is on;
-// otherwise a plain program that replays the files or folders given on its command line.
+// otherwise a plain program that replays the files or folders given on its command line
+// (replay_main.cpp).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -57,31 +58,3 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (outcome.ok() == outcome.folder.empty()) std::abort();
   return 0;
 }
-
-#ifndef HALVORIS_LIBFUZZER
-#include <sstream>
-#include <vector>
-
-int main(int argc, char** argv) {
-  int files = 0;
-  for (int i = 1; i < argc; ++i) {
-    std::vector<fs::path> paths;
-    if (fs::is_directory(argv[i])) {
-      for (const auto& e : fs::directory_iterator(argv[i]))
-        if (e.is_regular_file()) paths.push_back(e.path());
-    } else {
-      paths.emplace_back(argv[i]);
-    }
-    for (const auto& p : paths) {
-      std::ifstream in(p, std::ios::binary);
-      std::ostringstream s;
-      s << in.rdbuf();
-      const std::string bytes = s.str();
-      LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-      ++files;
-    }
-  }
-  std::cout << "replayed " << files << " inputs\n";
-  return files > 0 ? 0 : 1;
-}
-#endif
