@@ -12,8 +12,9 @@
 #include "common/formats.h"
 #include "common/named_mutex.h"
 #include "common/settings.h"
+#include "common/shown_path.h"
 #include "data/connection_check.h"
-#include "data/failure_detail.h"
+#include "data/engine_detail.h"
 
 namespace halvoris {
 

@@ -2,7 +2,8 @@
 
 #include "app/app_texts.h"
 #include "common/named_mutex.h"
-#include "data/failure_detail.h"
+#include "common/shown_path.h"
+#include "data/engine_detail.h"
 #include "import/import_preview.h"
 
 namespace halvoris {

@@ -1,8 +1,9 @@
 #include "data/connection_check.h"
 
 #include "common/settings.h"
+#include "common/shown_path.h"
 #include "common/text.h"
-#include "data/failure_detail.h"
+#include "data/engine_detail.h"
 
 namespace halvoris {
 

@@ -9,7 +9,7 @@
 #include "common/native_path.h"
 #include "common/user_folders.h"
 #include "data/client/database.h"
-#include "import/failure_detail.h"
+#include "import/run_failure_detail.h"
 
 namespace fs = std::filesystem;
 

@@ -1,11 +1,12 @@
-#include "import/failure_detail.h"
+#include "import/run_failure_detail.h"
 
 #include <filesystem>
 
 #include "common/native_path.h"
+#include "common/shown_path.h"
 #include "common/text.h"
 #include "data/client/database.h"
-#include "data/failure_detail.h"
+#include "data/engine_detail.h"
 
 namespace halvoris {
 
