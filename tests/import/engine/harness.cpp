@@ -25,7 +25,7 @@ Harness::Harness(Kind k, int gen)
 
 bool Harness::connect() {
   edit.setText(db.path());
-  return check.ConnectDatabase(kind, kModeImport);
+  return check.ConnectDatabase(kind, kModeImport).checked;
 }
 
 bool Harness::import(const std::string& reportBytes, const std::string& name) {
