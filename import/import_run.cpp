@@ -9,6 +9,16 @@ namespace halvoris {
 bool ImportRun::RunImport(Kind kind, const std::string& reportPath, const std::string& DbCorpCode,
                           int DbSchemaVersion) {
   auto& CDS_Dat = components.CDS_Dat;
+  // A table file that the run itself reads; where it cannot be used, the detail says which.
+  auto load = [&](const std::string& path, std::string_view what) {
+    CDS_Dat.reset();
+    try {
+      CDS_Dat = tablefile::TableFile::load(path);
+    } catch (const std::exception& e) {
+      detail = tableFileDetail(path, what, e);
+      throw;
+    }
+  };
   auto steps = [&] {
     step = "解压数据文件";
     unpack(reportPath);
@@ -17,13 +27,7 @@ bool ImportRun::RunImport(Kind kind, const std::string& reportPath, const std::s
     const std::string entry1 = FileInFolder(work(), tableFileName(kind, 1));
     step =
         "读取第 1 项的表文件 " + std::string(tableFileName(kind, 1)) + " 中的企业代码 " + std::string(probe.codeColumn);
-    CDS_Dat.reset();
-    try {
-      CDS_Dat = tablefile::TableFile::load(entry1);
-    } catch (const std::exception& e) {
-      detail = tableFileDetail(entry1, "第 1 项的表文件", e);
-      throw;
-    }
+    load(entry1, "第 1 项的表文件");
     const int codeField = CDS_Dat->fieldIndex(probe.codeColumn);
     const std::string reportCode = CDS_Dat->eof() ? std::string() : trimBlanks(CDS_Dat->text(codeField));
     if (reportCode != DbCorpCode)
@@ -31,14 +35,7 @@ bool ImportRun::RunImport(Kind kind, const std::string& reportPath, const std::s
 
     if (kind == Kind::Dev) {
       step = "读取表文件 TB_PROJECT.cds 的字段（版本检查）";
-      const std::string project = FileInFolder(work(), "TB_PROJECT.cds");
-      CDS_Dat.reset();
-      try {
-        CDS_Dat = tablefile::TableFile::load(project);
-      } catch (const std::exception& e) {
-        detail = tableFileDetail(project, "版本检查要读的表文件", e);
-        throw;
-      }
+      load(FileInFolder(work(), "TB_PROJECT.cds"), "版本检查要读的表文件");
       int reportVersion = 1;
       for (const auto& f : CDS_Dat->fields())
         if (asciiUpper(f.name) == "REGION_CODE") {
@@ -49,13 +46,7 @@ bool ImportRun::RunImport(Kind kind, const std::string& reportPath, const std::s
     }
 
     // What the purge deletes is saved first, in this transaction, so that the import can be undone.
-    step = "保存数据库中已有的数据（安全副本）";
-    saveRows(kind, DbSchemaVersion, DbCorpCode, true);
-
-    progress.setMax(50);
-    step = "删除数据库中已有的数据";
-    purge(kind, DbSchemaVersion);
-    progress.setPosition(3);
+    saveAndPurge(kind, DbSchemaVersion, DbCorpCode, true);
 
     const int entries = importedEntryCount(kind, DbSchemaVersion);
     for (int i = 1; i <= entries; ++i) {

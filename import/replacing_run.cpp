@@ -86,7 +86,8 @@ void ReplacingRun::unpack(const std::string& path) {
                         std::string(unpackErrorText(unpacked.error)) + ": " + unpacked.detail);
 }
 
-void ReplacingRun::saveRows(Kind kind, int schemaGeneration, const std::string& corpCode, bool folderHint) {
+void ReplacingRun::saveAndPurge(Kind kind, int schemaGeneration, const std::string& corpCode, bool folderHint) {
+  step = "保存数据库中已有的数据（安全副本）";
   const std::string folder = safetyFolder.empty() ? defaultSafetyFolder() : safetyFolder;
   try {
     safetyCopy = writeSafetyCopy(components.database, transaction, kind, schemaGeneration, corpCode, folder);
@@ -96,14 +97,15 @@ void ReplacingRun::saveRows(Kind kind, int schemaGeneration, const std::string& 
     if (folderHint) d.push_back("请检查安全副本文件夹（" + utf8FromNative(folder) + "）所在磁盘的空间和写入权限。");
     throw ImportFailure(RunFailure::SafetyCopy, std::move(d), e.what());
   }
-}
 
-void ReplacingRun::purge(Kind kind, int schemaGeneration) {
+  progress.setMax(50);
+  step = "删除数据库中已有的数据";
   for (const PurgeCall& call : purgeCalls(kind, schemaGeneration)) {
     PurgeFailure failure;
     if (!PurgeTables(components.IBQTest, kind, call.first, call.last, &failure))
       throw ImportFailure(RunFailure::Del, purgeDetail(failure), failure.table + ": " + failure.message);
   }
+  progress.setPosition(3);
 }
 
 }  // namespace halvoris

@@ -80,11 +80,10 @@ class ReplacingRun {
 
   // Unpacks the archive into the work folder (work()); fails with RunFailure::Zip.
   void unpack(const std::string& path);
-  // Saves, in the run's transaction, what the purge deletes. `folderHint`: the failure's detail
-  // names the folder to check.
-  void saveRows(Kind kind, int schemaGeneration, const std::string& corpCode, bool folderHint);
-  // Empties the kind's tables; fails with RunFailure::Del.
-  void purge(Kind kind, int schemaGeneration);
+  // Saves, in the run's transaction, what the purge deletes (failing with RunFailure::SafetyCopy;
+  // `folderHint`: the detail names the folder to check), then empties the kind's tables (failing
+  // with RunFailure::Del).
+  void saveAndPurge(Kind kind, int schemaGeneration, const std::string& corpCode, bool folderHint);
 
   const std::string& work() const { return work_; }
   RunRecord& record() { return record_; }

@@ -100,13 +100,7 @@ bool RestoreRun::RunRestore(Kind kind, const std::string& copyPath, const std::s
     step = "解压安全副本";
     unpack(copyPath);
 
-    step = "保存数据库中已有的数据（安全副本）";
-    saveRows(kind, DbSchemaVersion, DbCorpCode, false);
-
-    progress.setMax(50);
-    step = "删除数据库中已有的数据";
-    purge(kind, DbSchemaVersion);
-    progress.setPosition(3);
+    saveAndPurge(kind, DbSchemaVersion, DbCorpCode, false);
 
     const std::vector<int> entries = purgedEntries(kind, DbSchemaVersion);
     for (const SafetyRecord::Count& t : saved->tables) {
