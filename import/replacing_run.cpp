@@ -14,6 +14,26 @@
 
 namespace halvoris {
 
+namespace {
+
+// Undoes a failed run's work and keeps the transaction open. Where that fails, the transaction is
+// rolled back and ended, never left for a later close to commit; the reason then.
+std::optional<std::string> rollBackFailedRun(db::Transaction& transaction) {
+  try {
+    transaction.rollbackRetaining();
+    return std::nullopt;
+  } catch (const std::exception&) {
+    try {
+      transaction.rollback();
+      return std::nullopt;
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+  }
+}
+
+}  // namespace
+
 bool ReplacingRun::perform(Kind kind, const std::string& sourcePath, const Wording& wording,
                            const std::function<void()>& steps, const std::function<Detail()>& succeeded) {
   work_.clear();
@@ -66,10 +86,10 @@ bool ReplacingRun::perform(Kind kind, const std::string& sourcePath, const Wordi
     copyFingerprint_ = {};
     if (lastError.empty()) lastError = e.what();
     if (!failure && detail.empty()) detail = {"出错的步骤: " + step, engineLine(e)};
-    if (std::string reason; rollBackFailedRun(transaction, reason))
-      detail.emplace_back(wording.rolledBack);
+    if (const std::optional<std::string> reason = rollBackFailedRun(transaction))
+      detail.push_back(std::string(wording.notRolledBack) + shownText(*reason));
     else
-      detail.push_back(std::string(wording.notRolledBack) + shownText(reason));
+      detail.emplace_back(wording.rolledBack);
     if (!work_.empty()) ClearFolder(work_.substr(0, work_.size() - 1));
     const std::string message = std::string(failurePrefix(failure)) + std::string(wording.failed);
     dialogs.showMessage(message, "信息", MessageIcon::Information, detail);
