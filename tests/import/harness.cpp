@@ -96,4 +96,15 @@ std::string render(const Value& v) {
   return "?";
 }
 
+std::vector<std::string> renderedRows(const std::vector<std::vector<Value>>& rows) {
+  std::vector<std::string> out;
+  for (const auto& row : rows) {
+    std::string line;
+    for (const Value& v : row) line += render(v) + "|";
+    out.push_back(line);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
 }  // namespace halvoris::test

@@ -74,5 +74,7 @@ class Harness {
 
 // The text of a value for comparisons (type-tagged, so 1 and "1" differ).
 std::string render(const Value& v);
+// Rows as rendered lines, sorted: rows compared without regard to their order.
+std::vector<std::string> renderedRows(const std::vector<std::vector<Value>>& rows);
 
 }  // namespace halvoris::test

@@ -107,22 +107,11 @@ void addEveryColumnType(Harness& h) {
   h.dm.IBTransaction.commitRetaining();
 }
 
-std::vector<std::string> renderedRows(tablefile::TableFile& file) {
+std::vector<std::string> renderedFileRows(tablefile::TableFile& file) {
   std::vector<std::string> out;
   for (file.first(); !file.eof(); file.next()) {
     std::string line;
     for (int i = 0; i < static_cast<int>(file.fields().size()); ++i) line += render(file.value(i)) + "|";
-    out.push_back(line);
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
-std::vector<std::string> renderedRows(const std::vector<std::vector<Value>>& rows) {
-  std::vector<std::string> out;
-  for (const auto& row : rows) {
-    std::string line;
-    for (const Value& v : row) line += render(v) + "|";
     out.push_back(line);
   }
   std::sort(out.begin(), out.end());
@@ -171,7 +160,7 @@ TEST_P(SafetyCopyOf, HoldsEveryRowValueByValue) {
     tablefile::TableFile file =
         tablefile::TableFile::load(FileInFolder(unpacked.folder, tableFileName(kind, entries[i])));
     const auto expected = renderedRows(h.rows(table));
-    EXPECT_EQ(renderedRows(file), expected);
+    EXPECT_EQ(renderedFileRows(file), expected);
     EXPECT_EQ(copy.record.tables[i].value, static_cast<std::int64_t>(expected.size()));
     rows += copy.record.tables[i].value;
   }
