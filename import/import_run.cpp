@@ -15,8 +15,7 @@ bool ImportRun::RunImport(Kind kind, const std::string& reportPath, const std::s
     try {
       CDS_Dat = tablefile::TableFile::load(path);
     } catch (const std::exception& e) {
-      detail = tableFileDetail(path, what, e);
-      throw;
+      throw ImportFailure(RunFailure::Unexpected, tableFileDetail(path, what, e), e.what());
     }
   };
   auto steps = [&] {

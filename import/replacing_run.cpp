@@ -62,17 +62,10 @@ bool ReplacingRun::perform(Kind kind, const std::string& sourcePath, const Wordi
     if (!wording.logNote.empty()) record_.detail.insert(record_.detail.begin(), std::string(wording.logNote));
     appendRunRecord(logPath.empty() ? defaultRunLogPath() : logPath, record_);
   };
-  std::optional<RunFailure> failure;
   try {
-    try {
-      steps();
-      step = "提交事务";
-      transaction.commitRetaining();
-    } catch (const ImportFailure& f) {
-      failure = f.failure();
-      detail = f.detail();
-      throw;
-    }
+    steps();
+    step = "提交事务";
+    transaction.commitRetaining();
     progress.setPosition(50);
     const std::string folder = work_.substr(0, work_.size() - 1);
     ClearFolder(folder);
@@ -85,7 +78,13 @@ bool ReplacingRun::perform(Kind kind, const std::string& sourcePath, const Wordi
   } catch (const std::exception& e) {
     copyFingerprint_ = {};
     if (lastError.empty()) lastError = e.what();
-    if (!failure && detail.empty()) detail = {"出错的步骤: " + step, engineLine(e)};
+    RunFailure failure = RunFailure::Unexpected;
+    if (const auto* f = dynamic_cast<const ImportFailure*>(&e)) {
+      failure = f->failure();
+      detail = f->detail();
+    } else if (detail.empty()) {
+      detail = {"出错的步骤: " + step, engineLine(e)};
+    }
     if (const std::optional<std::string> reason = rollBackFailedRun(transaction))
       detail.push_back(std::string(wording.notRolledBack) + shownText(*reason));
     else

@@ -15,16 +15,18 @@ struct FailureText {
 };
 
 // In the order of the list.
-constexpr std::array<FailureText, 6> kTexts{{
+constexpr std::array<FailureText, 7> kTexts{{
     {RunFailure::Zip, "Zip Error", "数据文件已经损坏，"},
     {RunFailure::FullCorpCode, "FullCorpCode Error", "所选择的数据文件和数据库中的注册信息不相符，"},
     {RunFailure::DatVersion, "Dat Version Error", "数据文件的版本高于数据库的版本，请先升级数据库，"},
     {RunFailure::Del, "Del Error", "删除数据库中已有数据出错，"},
     {RunFailure::Insert, "Insert Error", "插入数据出错，"},
     {RunFailure::SafetyCopy, "Safety Copy Error", kSafetyCopyFailedPrefix},
+    {RunFailure::Unexpected, "Unexpected Error", "意外错误，"},
 }};
 
 constexpr bool inOrder() {
+  if (static_cast<std::size_t>(RunFailure::Unexpected) + 1 != kTexts.size()) return false;
   for (std::size_t i = 0; i < kTexts.size(); ++i)
     if (static_cast<std::size_t>(kTexts[i].failure) != i) return false;
   return true;
@@ -37,8 +39,6 @@ const FailureText& textOf(RunFailure failure) { return kTexts[static_cast<std::s
 
 std::string_view failureTag(RunFailure failure) { return textOf(failure).tag; }
 
-std::string_view failurePrefix(std::optional<RunFailure> failure) {
-  return failure ? textOf(*failure).prefix : "意外错误，";
-}
+std::string_view failurePrefix(RunFailure failure) { return textOf(failure).prefix; }
 
 }  // namespace halvoris

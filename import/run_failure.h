@@ -2,7 +2,6 @@
 // Why an import or a restore failed: one closed list, from which the tag that names a failure
 // and the first half of its message both come.
 
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -18,13 +17,14 @@ enum class RunFailure {
   Del,           // the kind's tables could not be emptied
   Insert,        // a table's rows could not be written
   SafetyCopy,    // the rows to be replaced could not be saved
+  Unexpected,    // anything else: the step that failed says where
 };
 
 // The tag a failure is known by ("Zip Error", ...), the reason a run keeps when it has no other.
 std::string_view failureTag(RunFailure failure);
 
-// The first half of the failure message; none: a failure that nobody expected.
-std::string_view failurePrefix(std::optional<RunFailure> failure);
+// The first half of the failure message.
+std::string_view failurePrefix(RunFailure failure);
 
 // A failure of a run: its place in the list, and the lines of cause shown beside its message.
 class ImportFailure : public std::runtime_error {
