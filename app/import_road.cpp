@@ -92,7 +92,7 @@ RoadOutcome runImportRoad(Kind kind, const std::string& reportFileName, Connecti
   if (!dialogs.askYesNo(messages::kConfirm, messages::kConfirmCaption, MessageIcon::Warning, detail))
     return RoadOutcome::Declined;
   return run.RunImport(kind, reportFileName, db.corpCode, db.schemaGeneration) ? RoadOutcome::Imported
-                                                                                : RoadOutcome::ImportFailed;
+                                                                               : RoadOutcome::ImportFailed;
 }
 
 RoadOutcome runRestoreRoad(Kind kind, const std::string& copyPath, const SafetyRecord& record, ConnectionCheck& check,
@@ -111,7 +111,7 @@ RoadOutcome runRestoreRoad(Kind kind, const std::string& copyPath, const SafetyR
   if (!dialogs.askYesNo(messages::restoreQuestion(record), messages::kConfirmCaption, MessageIcon::Warning, detail))
     return RoadOutcome::Declined;
   return run.RunRestore(kind, copyPath, db.corpCode, db.schemaGeneration) ? RoadOutcome::Restored
-                                                                           : RoadOutcome::RestoreFailed;
+                                                                          : RoadOutcome::RestoreFailed;
 }
 
 }  // namespace halvoris
