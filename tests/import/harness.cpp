@@ -70,6 +70,12 @@ std::int64_t Harness::generator(std::string_view name) {
   return std::stoll(db.query("select gen_id(" + std::string(name) + ", 0) from rdb$database").at(0).at(0));
 }
 
+RestoreRun Harness::restoreRun() {
+  RestoreRun restore{run.components, dm.IBTransaction, dialogs, progress, appDir, {}, run.logPath};
+  restore.safetyFolder = run.safetyFolder;
+  return restore;
+}
+
 std::string render(const Value& v) {
   switch (v.type()) {
     case Value::Type::Null:

@@ -203,9 +203,7 @@ TEST_P(SafetyCopyOf, RestoreAfterAnImportGivesTheDatabaseBack) {
   for (const auto& [name, value] : generatorsBefore) generatorsAfterImport[name] = h.generator(name);
 
   ASSERT_TRUE(h.connect());
-  RestoreRun restore{h.run.components, h.dm.IBTransaction, h.dialogs, h.progress, h.appDir, {}};
-  restore.logPath = h.run.logPath;
-  restore.safetyFolder = h.run.safetyFolder;
+  RestoreRun restore = h.restoreRun();
   ASSERT_TRUE(restore.RunRestore(kind, h.run.safetyCopy->path, h.check.DbCorpCode, DbSchemaVersion))
       << restore.lastError << "\n"
       << h.detailText();
@@ -244,9 +242,7 @@ TEST(SafetyCopy, ARestoreThatFailsLeavesTheDatabaseAsItWas) {
   const Snapshot before = h.snapshot();
 
   ASSERT_TRUE(h.connect());
-  RestoreRun restore{h.run.components, h.dm.IBTransaction, h.dialogs, h.progress, h.appDir, {}};
-  restore.logPath = h.run.logPath;
-  restore.safetyFolder = h.run.safetyFolder;
+  RestoreRun restore = h.restoreRun();
   EXPECT_FALSE(restore.RunRestore(Kind::Prop, copy.path, h.check.DbCorpCode, DbSchemaVersion));
   EXPECT_EQ(h.lastMessage(), "插入数据出错，数据恢复失败！");
   EXPECT_EQ(h.missingFromDetail({"表: " + table, "行: 表文件中的第 1 行", "NO_OLD_KEYS", "已回滚"}), "");
@@ -261,9 +257,7 @@ TEST(SafetyCopy, ACopyOfAnotherEnterpriseOrKindIsRefusedBeforeAnythingChanges) {
   Harness prop(Kind::Prop);
   const Snapshot before = prop.snapshot();
   ASSERT_TRUE(prop.connect());
-  RestoreRun restore{prop.run.components, prop.dm.IBTransaction, prop.dialogs, prop.progress, prop.appDir, {}};
-  restore.logPath = prop.run.logPath;
-  restore.safetyFolder = prop.run.safetyFolder;
+  RestoreRun restore = prop.restoreRun();
   EXPECT_FALSE(restore.RunRestore(Kind::Prop, devCopy.path, prop.check.DbCorpCode, DbSchemaVersion));
   EXPECT_EQ(prop.lastMessage(), "所选择的数据文件和数据库中的注册信息不相符，数据恢复失败！");
   EXPECT_EQ(prop.missingFromDetail({"安全副本的企业类型: 1 开发企业"}), "");
