@@ -1,8 +1,9 @@
 #include "data/connection_check.h"
 
 #include "common/settings.h"
+#include "common/shown_path.h"
 #include "common/text.h"
-#include "data/failure_detail.h"
+#include "data/engine_detail.h"
 
 namespace halvoris {
 
@@ -40,7 +41,7 @@ void ConnectionCheck::NormalizeDbPath(Kind kind) {
   DBFilename_.setText(ReadSystemSetting("AppPath", SystemKeys(kind)) + path);
 }
 
-bool ConnectionCheck::ConnectDatabase(Kind kind, int mode) {
+DbCheck ConnectionCheck::ConnectDatabase(Kind kind, int mode) {
   DbChecked = false;
   NormalizeDbPath(kind);  // outside the guarded stages: its errors go to the caller
   try {
@@ -50,7 +51,7 @@ bool ConnectionCheck::ConnectDatabase(Kind kind, int mode) {
     dialogs_.showMessage(mode == kModeTest ? messages::kCannotConnectTest : messages::kCannotConnectImport,
                          messages::kInfo, MessageIcon::Warning,
                          connectionDetail(DBFilename_.text(), e, dm_.IBDatabase.usedLegacyAuth()));
-    return false;
+    return {};
   }
   const SysInfoProbe probe = sysInfoProbe(kind);
   std::string_view column = probe.codeColumn;  // what the detail names when a read fails
@@ -58,27 +59,31 @@ bool ConnectionCheck::ConnectDatabase(Kind kind, int mode) {
     IBQTest_.close();
     IBQTest_.prepare(probe.statement);
     IBQTest_.execute();
-    const std::string code = IBQTest_.text(probe.codeColumn);
-    if (asciiUpper(code).find(KindLetters(kind)) == std::string::npos) {
+    DbCheck found;
+    found.corpCode = IBQTest_.text(probe.codeColumn);
+    if (asciiUpper(found.corpCode).find(KindLetters(kind)) == std::string::npos) {
       // The code is bytes of code page 936; the detail is UTF-8.
       identityFailed(kind, {"数据库路径: " + shownPath(DBFilename_.text()),
-                            "原因: 数据库的企业代码“" + cp936ToUtf8(code) + "”中没有" + std::string(kindCaption(kind)) +
-                                "的字母 " + std::string(KindLetters(kind)) + "。"});
-      return false;
+                            "原因: 数据库的企业代码“" + cp936ToUtf8(found.corpCode) + "”中没有" +
+                                std::string(kindCaption(kind)) + "的字母 " + std::string(KindLetters(kind)) + "。"});
+      return {};
     }
-    DbSchemaVersion = 1;
+    // Reset before the version column is read: a check that fails there leaves 1.
+    DbSchemaVersion = found.schemaGeneration;
     column = probe.versionColumn;
-    if (!probe.versionColumn.empty() && !IBQTest_.text(probe.versionColumn).empty()) DbSchemaVersion = 2;
-    DbCorpCode = code;
+    if (!probe.versionColumn.empty() && !IBQTest_.text(probe.versionColumn).empty()) found.schemaGeneration = 2;
+    found.checked = true;
+    DbSchemaVersion = found.schemaGeneration;
+    DbCorpCode = found.corpCode;
     if (mode == kModeTest) dialogs_.showMessage(messages::kConnected, messages::kInfo, MessageIcon::Warning);
-    DbChecked = true;
-    return true;
+    DbChecked = found.checked;
+    return found;
   } catch (const std::exception& e) {
     identityFailed(kind, {"数据库路径: " + shownPath(DBFilename_.text()),
                           "原因: 不能从该数据库读出系统信息（" + trimBlanks(probe.statement) + " 的 " +
                               std::string(column) + " 列），它可能属于其他版本的系统。",
                           engineLine(e)});
-    return false;
+    return {};
   }
 }
 

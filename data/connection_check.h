@@ -20,8 +20,17 @@ class DbPathField {
   virtual void setFocus() = 0;
 };
 
-// The schema generation of the connected kind-1 database (1 or 2; always 1 for other kinds).
+// The schema generation of the connected kind-1 database (1 or 2; always 1 for other kinds),
+// as the latest check found it.
 extern int DbSchemaVersion;
+
+// What a connection check found. Where it failed, `checked` is false and the rest says nothing.
+struct DbCheck {
+  bool checked = false;
+  std::string corpCode;      // the code column of the system-information row, exactly as read
+  int schemaGeneration = 1;  // 2 for a kind-1 database whose DB_Version holds text
+  explicit operator bool() const { return checked; }
+};
 
 inline constexpr int kModeTest = 1;    // the test button
 inline constexpr int kModeImport = 2;  // before an import
@@ -37,8 +46,9 @@ class ConnectionCheck {
   // Rewrites the path edit: quotes removed; without a colon (or, off Windows, a leading '/')
   // the edition's "AppPath" goes in front. May throw RegistryError.
   void NormalizeDbPath(Kind kind);
-  // mode 1 or 2; true exactly when it set DbChecked. Shows its own messages.
-  bool ConnectDatabase(Kind kind, int mode);
+  // mode 1 or 2; checked exactly when it set DbChecked. Shows its own messages. DbChecked,
+  // DbCorpCode and DbSchemaVersion are filled from what it hands back.
+  DbCheck ConnectDatabase(Kind kind, int mode);
 
   bool DbChecked = false;
   std::string DbCorpCode;

@@ -7,9 +7,9 @@
 #include "common/native_path.h"
 #include "common/text.h"
 #include "data/client/database_error.h"
-#include "import/failure_detail.h"
 #include "import/report/entry_name.h"
 #include "import/report/zip_file.h"
+#include "import/run_failure_detail.h"
 #include "import/safety_copy.h"
 #include "import/tablefile/table_file.h"
 

@@ -1,7 +1,7 @@
 #include "import/purge.h"
 
 #include "data/client/database_error.h"
-#include "data/failure_detail.h"
+#include "data/engine_detail.h"
 
 namespace halvoris {
 

@@ -6,34 +6,20 @@
 // value where that is higher (never back), and commits, or rolls back on any failure. One
 // message box tells the outcome, as the import's does.
 
-#include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 
-#include "import/import_run.h"
-#include "import/safety_copy.h"
+#include "common/kinds.h"
+#include "import/replacing_run.h"
 
 namespace halvoris {
 
 inline constexpr std::string_view kRestoreFailed = "数据恢复失败！";
 inline constexpr std::string_view kRestoreSucceeded = "数据恢复成功！";
 
-struct RestoreRun {
-  CopyComponents components;
-  db::Transaction& transaction;
-  Dialogs& dialogs;
-  ImportProgress& progress;
-  std::string appDir;                        // ends in the platform's separator
-  std::function<void()> letMessagesThrough;  // while the copy is unpacked
-
-  std::string logPath = {};       // empty: defaultRunLogPath()
-  std::string safetyFolder = {};  // empty: defaultSafetyFolder()
-
-  std::string lastError = {};
-  Detail detail = {};
-  // The copy of what the last restore replaced, once written.
-  std::optional<SafetyCopy> safetyCopy = {};
+class RestoreRun : public ReplacingRun {
+ public:
+  using ReplacingRun::ReplacingRun;
 
   bool RunRestore(Kind kind, const std::string& copyPath, const std::string& DbCorpCode, int DbSchemaVersion);
 };

@@ -7,9 +7,10 @@
 #include <system_error>
 
 #include "common/native_path.h"
+#include "common/shown_path.h"
 #include "common/user_folders.h"
 #include "data/client/database.h"
-#include "import/failure_detail.h"
+#include "import/run_failure_detail.h"
 
 namespace fs = std::filesystem;
 
@@ -20,6 +21,19 @@ std::string localTimeText() {
   char buf[32] = {};
   if (const std::tm* t = std::localtime(&now)) std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", t);
   return buf;
+}
+
+RunRecord startRunRecord(Kind kind, const db::Database& database, const std::string& sourcePath) {
+  RunRecord r;
+  r.start = localTimeText();
+  r.kind = kind.number();
+  r.kindCaption = std::string(kindCaption(kind));
+  r.database = shownPath(database.path());
+  r.report = shownPath(sourcePath);
+  std::error_code ec;
+  if (const std::uintmax_t size = fs::file_size(pathFromNative(sourcePath), ec); !ec) r.reportSize = size;
+  r.server = serverLine(database);
+  return r;
 }
 
 std::string formatRunRecord(const RunRecord& r) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/dialogs.h"
+#include "common/kinds.h"
 
 namespace halvoris {
 
@@ -43,6 +44,9 @@ inline constexpr std::string_view kRecordMark = "==== ";
 inline constexpr std::uintmax_t kRunLogLimit = 4u << 20;
 
 std::string localTimeText();
+// A run's record as it starts: now, the kind, the database as opened and its server, and the
+// archive the run reads (`sourcePath`, in the platform's encoding) with its size.
+RunRecord startRunRecord(Kind kind, const db::Database& database, const std::string& sourcePath);
 std::string formatRunRecord(const RunRecord& record);
 
 // $XDG_STATE_HOME/halvoris/import.log, or %LOCALAPPDATA%\Halvoris\import.log on Windows.

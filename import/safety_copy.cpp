@@ -15,8 +15,8 @@
 #include "common/text.h"
 #include "common/user_folders.h"
 #include "data/client/database_error.h"
-#include "import/failure_detail.h"
 #include "import/report/zip_file.h"
+#include "import/run_failure_detail.h"
 #include "import/tablefile/table_file_writer.h"
 #include "import/zip_writer.h"
 

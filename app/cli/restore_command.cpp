@@ -4,7 +4,8 @@
 
 #include "app/cli/session.h"
 #include "common/app_dir.h"
-#include "data/failure_detail.h"
+#include "common/shown_path.h"
+#include "data/engine_detail.h"
 
 namespace halvoris {
 

@@ -2,7 +2,8 @@
 
 #include "app/form/app_texts.h"
 #include "common/named_mutex.h"
-#include "data/failure_detail.h"
+#include "common/shown_path.h"
+#include "data/engine_detail.h"
 #include "import/import_preview.h"
 
 namespace halvoris {
@@ -66,8 +67,9 @@ RoadOutcome runImportRoad(Kind kind, const std::string& reportFileName, Connecti
   if (editionRunning(kind, dialogs)) return RoadOutcome::EditionRunning;
 
   check.DbChecked = false;
-  if (check.CheckDbPathLength()) check.ConnectDatabase(kind, kModeImport);
-  if (!check.DbChecked) return RoadOutcome::NotConnected;
+  DbCheck db;
+  if (check.CheckDbPathLength()) db = check.ConnectDatabase(kind, kModeImport);
+  if (!db) return RoadOutcome::NotConnected;
 
   if (!reportNameFits(kind, reportFileName)) {
     dialogs.showMessage(messages::wrongReport(kind), messages::kInfo, MessageIcon::Warning,
@@ -79,18 +81,18 @@ RoadOutcome runImportRoad(Kind kind, const std::string& reportFileName, Connecti
   frontEnd.lock();
   Unlock unlock{frontEnd};
   const ImportPreview preview =
-      previewImport(run.components.database, run.transaction, kind, DbSchemaVersion, reportFileName);
-  const Detail detail = previewDetail(preview, run.components.database.path(), check.DbCorpCode);
+      previewImport(run.components.database, run.transaction, kind, db.schemaGeneration, reportFileName);
+  const Detail detail = previewDetail(preview, run.components.database.path(), db.corpCode);
   if (dryRun) {
-    const bool refused = !preview.reportProblem.empty() || preview.reportCorpCode != check.DbCorpCode;
+    const bool refused = !preview.reportProblem.empty() || preview.reportCorpCode != db.corpCode;
     dialogs.showMessage(refused ? messages::kDryRunRefused : messages::kDryRun, messages::kInfo,
                         MessageIcon::Information, detail);
     return refused ? RoadOutcome::PreviewRefused : RoadOutcome::Previewed;
   }
   if (!dialogs.askYesNo(messages::kConfirm, messages::kConfirmCaption, MessageIcon::Warning, detail))
     return RoadOutcome::Declined;
-  return run.RunImport(kind, reportFileName, check.DbCorpCode, DbSchemaVersion) ? RoadOutcome::Imported
-                                                                                : RoadOutcome::ImportFailed;
+  return run.RunImport(kind, reportFileName, db.corpCode, db.schemaGeneration) ? RoadOutcome::Imported
+                                                                               : RoadOutcome::ImportFailed;
 }
 
 RoadOutcome runRestoreRoad(Kind kind, const std::string& copyPath, const SafetyRecord& record, ConnectionCheck& check,
@@ -98,8 +100,9 @@ RoadOutcome runRestoreRoad(Kind kind, const std::string& copyPath, const SafetyR
   if (editionRunning(kind, dialogs)) return RoadOutcome::EditionRunning;
 
   check.DbChecked = false;
-  if (check.CheckDbPathLength()) check.ConnectDatabase(kind, kModeImport);
-  if (!check.DbChecked) return RoadOutcome::NotConnected;
+  DbCheck db;
+  if (check.CheckDbPathLength()) db = check.ConnectDatabase(kind, kModeImport);
+  if (!db) return RoadOutcome::NotConnected;
 
   frontEnd.lock();
   Unlock unlock{frontEnd};
@@ -107,8 +110,8 @@ RoadOutcome runRestoreRoad(Kind kind, const std::string& copyPath, const SafetyR
   detail.insert(detail.begin(), "安全副本: " + shownPath(copyPath));
   if (!dialogs.askYesNo(messages::restoreQuestion(record), messages::kConfirmCaption, MessageIcon::Warning, detail))
     return RoadOutcome::Declined;
-  return run.RunRestore(kind, copyPath, check.DbCorpCode, DbSchemaVersion) ? RoadOutcome::Restored
-                                                                           : RoadOutcome::RestoreFailed;
+  return run.RunRestore(kind, copyPath, db.corpCode, db.schemaGeneration) ? RoadOutcome::Restored
+                                                                          : RoadOutcome::RestoreFailed;
 }
 
 }  // namespace halvoris

@@ -11,6 +11,7 @@
 #include "common/formats.h"
 #include "common/text.h"
 #include "common/value_text.h"
+#include "data/client/sql_type.h"
 
 namespace halvoris::db {
 
@@ -33,7 +34,7 @@ std::string suffix(std::string_view param) {
   static const char* const kTypeNames[] = {"NULL", "boolean", "integer",   "double", "decimal",
                                            "date", "time",    "date-time", "text",   "bytes"};
   throw DatabaseError(std::string("cannot convert a ") + kTypeNames[static_cast<int>(v.type())] + " value to " +
-                          typeName(c) + suffix(param),
+                          sqlTypeName(c) + suffix(param),
                       -303, isc_convert_error, "22018");
 }
 
@@ -235,41 +236,6 @@ Date fromIscDate(ISC_DATE d) { return Date{static_cast<std::int32_t>(d + kIscEpo
 std::string valueToText(const Value& v) {
   static const ValueSpelling spelling{"TRUE", "FALSE", formatDouble, formatDate, formatTime, formatDateTime};
   return valueText(v, spelling);
-}
-
-std::string typeName(const ColumnInfo& c) {
-  switch (c.sqlType) {
-    case SQL_SHORT:
-    case SQL_LONG:
-    case SQL_INT64: {
-      if (c.scale < 0) return "NUMERIC(" + std::to_string(-c.scale) + " decimals)";
-      return c.sqlType == SQL_SHORT ? "SMALLINT" : c.sqlType == SQL_LONG ? "INTEGER" : "BIGINT";
-    }
-    case SQL_FLOAT:
-      return "FLOAT";
-    case SQL_DOUBLE:
-    case SQL_D_FLOAT:
-      return "DOUBLE PRECISION";
-    case SQL_TYPE_DATE:
-      return "DATE";
-    case SQL_TYPE_TIME:
-      return "TIME";
-    case SQL_TIMESTAMP:
-      return "TIMESTAMP";
-    case SQL_TEXT:
-      return "CHAR(" + std::to_string(c.length) + ")";
-    case SQL_VARYING:
-      return "VARCHAR(" + std::to_string(c.length) + ")";
-    case SQL_BLOB:
-      return "BLOB SUB_TYPE " + std::to_string(c.subType);
-    case SQL_BOOLEAN:
-      return "BOOLEAN";
-    case SQL_ARRAY:
-      return "ARRAY";
-    case SQL_NULL:
-      return "NULL";
-  }
-  return "type " + std::to_string(c.sqlType);
 }
 
 void bindNull(InputSlot& slot, XSQLVAR& var) {

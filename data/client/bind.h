@@ -46,7 +46,4 @@ Date fromIscDate(ISC_DATE d);
 // the bytes of text; empty for NULL.
 std::string valueToText(const Value& v);
 
-// How a column type reads in a message: "INTEGER", "VARCHAR(50)", "BLOB SUB_TYPE 1".
-std::string typeName(const ColumnInfo& c);
-
 }  // namespace halvoris::db

@@ -8,6 +8,7 @@
 
 #include "data/client/bind.h"
 #include "data/client/named_params.h"
+#include "data/client/sql_type.h"
 #include "data/client/status.h"
 
 namespace halvoris::db {
@@ -522,7 +523,7 @@ Value Statement::value(int i) const {
       return Value::bytes(std::move(bytes));
     }
     default:
-      throw DatabaseError("column " + c.name + " has the unsupported type " + typeName(c), -804, 0, "HY004");
+      throw DatabaseError("column " + c.name + " has the unsupported type " + sqlTypeName(c), -804, 0, "HY004");
   }
 }
 

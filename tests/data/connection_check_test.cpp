@@ -33,7 +33,7 @@ class ConnectionCheckTest : public ::testing::Test {
   }
   bool connect(Kind kind, int mode) {
     edit.setText(db.path());
-    return check.ConnectDatabase(kind, mode);
+    return check.ConnectDatabase(kind, mode).checked;
   }
 
   testkit::TempRegistry registry;
@@ -189,9 +189,12 @@ TEST_F(ConnectionCheckTest, SchemaGenerationAndTheCodeAsStored) {
     DbSchemaVersion = 0;
     edit.setText(one.path());
     dialogs.boxes.clear();
-    ASSERT_TRUE(check.ConnectDatabase(c.kind, kModeImport));
+    const DbCheck found = check.ConnectDatabase(c.kind, kModeImport);
+    ASSERT_TRUE(found.checked);
     EXPECT_TRUE(dialogs.boxes.empty());  // mode 2 is silent on success
+    EXPECT_EQ(found.schemaGeneration, c.generation);
     EXPECT_EQ(DbSchemaVersion, c.generation);
+    EXPECT_EQ(found.corpCode, check.DbCorpCode);
     if (c.kind == Kind::Dev) {
       EXPECT_EQ(check.DbCorpCode, code + std::string(20 - code.size(), ' '));  // CHAR(20) keeps its blanks
     }

@@ -8,7 +8,7 @@
 #include "common/native_path.h"
 #include "common/process_locale.h"
 #include "data/connection_check.h"
-#include "data/failure_detail.h"
+#include "data/engine_detail.h"
 #include "import/import_run.h"
 #include "server_database.h"
 #include "testkit/demo_report.h"

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "testkit/report_builder.h"
-#include "tests/import/engine/harness.h"
+#include "tests/import/harness.h"
 
 namespace halvoris::test {
 namespace {

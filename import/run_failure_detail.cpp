@@ -1,11 +1,11 @@
-#include "import/failure_detail.h"
+#include "import/run_failure_detail.h"
 
 #include <filesystem>
 
 #include "common/native_path.h"
+#include "common/shown_path.h"
 #include "common/text.h"
-#include "data/client/database.h"
-#include "data/failure_detail.h"
+#include "data/engine_detail.h"
 
 namespace halvoris {
 
@@ -143,21 +143,6 @@ Detail tableFileDetail(const std::string& path, std::string_view what, const std
   if (!std::filesystem::exists(pathFromNative(path), ec))
     return {"数据文件中没有" + std::string(what) + " " + shownPath(fileName(path)) + "。"};
   return {std::string(what) + " " + shownPath(fileName(path)) + " 读不出来。", "原因: " + shownText(e.what())};
-}
-
-bool rollBackFailedRun(db::Transaction& transaction, std::string& reason) {
-  try {
-    transaction.rollbackRetaining();
-    return true;
-  } catch (const std::exception&) {
-    try {
-      transaction.rollback();
-      return true;
-    } catch (const std::exception& e) {
-      reason = e.what();
-      return false;
-    }
-  }
 }
 
 }  // namespace halvoris

@@ -19,10 +19,6 @@ std::string engineLine(std::string_view message, long sqlCode, long engineCode);
 // True when the engine refused because another connection holds the rows (no-wait lock conflict).
 bool isLockConflict(const db::DatabaseError& e);
 
-// A path in the platform's file-name encoding as UTF-8 text, for detail lines and the run log
-// (the same bytes off Windows; the ANSI code page converted on Windows).
-std::string shownPath(const std::string& nativePath);
-
 // Why an attach of `path` failed: the path as opened, the reason in plain words (no such file,
 // not a database, an on-disk structure this engine cannot open, login refused, server
 // unreachable, the file locked by another program), and the engine's line. `legacyAuth`: the

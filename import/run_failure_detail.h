@@ -13,14 +13,6 @@
 
 namespace halvoris {
 
-namespace db {
-class Transaction;
-}
-
-// Undoes a failed run's work and keeps the transaction open. Where that fails, the transaction is
-// rolled back and ended, never left for a later close to commit; false then, with the reason.
-bool rollBackFailedRun(db::Transaction& transaction, std::string& reason);
-
 // Text from the engine or a table file as it can be shown: UTF-8 stays, anything else is taken
 // as code page 936 (data values and their messages travel in it).
 std::string shownText(std::string_view text);

@@ -1,9 +1,10 @@
-#include "data/failure_detail.h"
+#include "data/engine_detail.h"
 
 #include <filesystem>
 #include <system_error>
 
 #include "common/native_path.h"
+#include "common/shown_path.h"
 
 namespace halvoris {
 
@@ -81,11 +82,6 @@ std::string engineLine(const std::exception& e) {
 
 bool isLockConflict(const db::DatabaseError& e) {
   return e.hasEngineCode(kDeadlock) || e.hasEngineCode(kLockConflict) || e.hasEngineCode(kUpdateConflict);
-}
-
-std::string shownPath(const std::string& nativePath) {
-  const std::u8string u = pathFromNative(nativePath).u8string();
-  return std::string(u.begin(), u.end());
 }
 
 Detail connectionDetail(const std::string& path, const std::exception& e, bool legacyAuth) {

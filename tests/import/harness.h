@@ -9,6 +9,7 @@
 
 #include "data/connection_check.h"
 #include "import/import_run.h"
+#include "import/restore_run.h"
 #include "testkit/demo_report.h"
 #include "testkit/firebird_fixture.h"
 #include "testkit/memory_path_field.h"
@@ -52,6 +53,9 @@ class Harness {
   std::string workFolder() const { return appDir + "OvindaleTemp"; }
   std::string lastMessage() const { return dialogs.boxes.empty() ? std::string() : dialogs.boxes.back().text; }
   // The first of `words` that the last box's detail lacks ("" when it holds them all).
+  // A restore on the harness's database, its run log and safety copies where the import's go.
+  RestoreRun restoreRun();
+
   std::string missingFromDetail(const std::vector<std::string>& words) const {
     return dialogs.boxes.empty() ? "(no box)" : dialogs.boxes.back().missingFromDetail(words);
   }
@@ -74,5 +78,7 @@ class Harness {
 
 // The text of a value for comparisons (type-tagged, so 1 and "1" differ).
 std::string render(const Value& v);
+// Rows as rendered lines, sorted: rows compared without regard to their order.
+std::vector<std::string> renderedRows(const std::vector<std::vector<Value>>& rows);
 
 }  // namespace halvoris::test

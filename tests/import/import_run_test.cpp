@@ -47,17 +47,6 @@ Value stored(const testkit::ColumnDef& c, const Value& v) {
   }
 }
 
-std::vector<std::string> renderRows(const std::vector<std::vector<Value>>& rows) {
-  std::vector<std::string> out;
-  for (const auto& row : rows) {
-    std::string line;
-    for (const Value& v : row) line += render(v) + "|";
-    out.push_back(line);
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
 std::vector<std::string> expectedRows(const TableDef& t, const std::vector<Row>& rows) {
   std::vector<std::vector<Value>> out;
   for (const Row& r : rows) {
@@ -69,7 +58,7 @@ std::vector<std::string> expectedRows(const TableDef& t, const std::vector<Row>&
     }
     out.push_back(row);
   }
-  return renderRows(out);
+  return renderedRows(out);
 }
 
 class WholeReport : public ::testing::TestWithParam<int> {};
@@ -93,7 +82,7 @@ TEST_P(WholeReport, EveryRowArrivesAndTheRestIsEmpty) {
   for (int entry = 1; entry <= tableCount(kind); ++entry) {
     const TableDef& t = content.tables[static_cast<std::size_t>(entry - 1)];
     SCOPED_TRACE(t.name);
-    const auto actual = renderRows(h.rows(t.name));
+    const auto actual = renderedRows(h.rows(t.name));
     if (kind == Kind::Dev && t.name == "TB_YEAR_REPORT_INFO") continue;  // derived; see below
     if (content.rows.count(entry))
       EXPECT_EQ(actual, expectedRows(t, content.rows[entry]));

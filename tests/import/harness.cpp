@@ -25,7 +25,7 @@ Harness::Harness(Kind k, int gen)
 
 bool Harness::connect() {
   edit.setText(db.path());
-  return check.ConnectDatabase(kind, kModeImport);
+  return check.ConnectDatabase(kind, kModeImport).checked;
 }
 
 bool Harness::import(const std::string& reportBytes, const std::string& name) {
@@ -70,6 +70,12 @@ std::int64_t Harness::generator(std::string_view name) {
   return std::stoll(db.query("select gen_id(" + std::string(name) + ", 0) from rdb$database").at(0).at(0));
 }
 
+RestoreRun Harness::restoreRun() {
+  RestoreRun restore{run.components, dm.IBTransaction, dialogs, progress, appDir, {}, run.logPath};
+  restore.safetyFolder = run.safetyFolder;
+  return restore;
+}
+
 std::string render(const Value& v) {
   switch (v.type()) {
     case Value::Type::Null:
@@ -94,6 +100,17 @@ std::string render(const Value& v) {
       return "x:" + v.asBytes();
   }
   return "?";
+}
+
+std::vector<std::string> renderedRows(const std::vector<std::vector<Value>>& rows) {
+  std::vector<std::string> out;
+  for (const auto& row : rows) {
+    std::string line;
+    for (const Value& v : row) line += render(v) + "|";
+    out.push_back(line);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 }  // namespace halvoris::test

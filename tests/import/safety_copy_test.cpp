@@ -107,22 +107,11 @@ void addEveryColumnType(Harness& h) {
   h.dm.IBTransaction.commitRetaining();
 }
 
-std::vector<std::string> renderedRows(tablefile::TableFile& file) {
+std::vector<std::string> renderedFileRows(tablefile::TableFile& file) {
   std::vector<std::string> out;
   for (file.first(); !file.eof(); file.next()) {
     std::string line;
     for (int i = 0; i < static_cast<int>(file.fields().size()); ++i) line += render(file.value(i)) + "|";
-    out.push_back(line);
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
-std::vector<std::string> renderedRows(const std::vector<std::vector<Value>>& rows) {
-  std::vector<std::string> out;
-  for (const auto& row : rows) {
-    std::string line;
-    for (const Value& v : row) line += render(v) + "|";
     out.push_back(line);
   }
   std::sort(out.begin(), out.end());
@@ -171,7 +160,7 @@ TEST_P(SafetyCopyOf, HoldsEveryRowValueByValue) {
     tablefile::TableFile file =
         tablefile::TableFile::load(fileInFolder(unpacked.folder, tableFileName(kind, entries[i])));
     const auto expected = renderedRows(h.rows(table));
-    EXPECT_EQ(renderedRows(file), expected);
+    EXPECT_EQ(renderedFileRows(file), expected);
     EXPECT_EQ(copy.record.tables[i].value, static_cast<std::int64_t>(expected.size()));
     rows += copy.record.tables[i].value;
   }
@@ -214,9 +203,7 @@ TEST_P(SafetyCopyOf, RestoreAfterAnImportGivesTheDatabaseBack) {
   for (const auto& [name, value] : generatorsBefore) generatorsAfterImport[name] = h.generator(name);
 
   ASSERT_TRUE(h.connect());
-  RestoreRun restore{h.run.components, h.dm.IBTransaction, h.dialogs, h.progress, h.appDir, {}};
-  restore.logPath = h.run.logPath;
-  restore.safetyFolder = h.run.safetyFolder;
+  RestoreRun restore = h.restoreRun();
   ASSERT_TRUE(restore.RunRestore(kind, h.run.safetyCopy->path, h.check.DbCorpCode, DbSchemaVersion))
       << restore.lastError << "\n"
       << h.detailText();
@@ -255,9 +242,7 @@ TEST(SafetyCopy, ARestoreThatFailsLeavesTheDatabaseAsItWas) {
   const Snapshot before = h.snapshot();
 
   ASSERT_TRUE(h.connect());
-  RestoreRun restore{h.run.components, h.dm.IBTransaction, h.dialogs, h.progress, h.appDir, {}};
-  restore.logPath = h.run.logPath;
-  restore.safetyFolder = h.run.safetyFolder;
+  RestoreRun restore = h.restoreRun();
   EXPECT_FALSE(restore.RunRestore(Kind::Prop, copy.path, h.check.DbCorpCode, DbSchemaVersion));
   EXPECT_EQ(h.lastMessage(), "插入数据出错，数据恢复失败！");
   EXPECT_EQ(h.missingFromDetail({"表: " + table, "行: 表文件中的第 1 行", "NO_OLD_KEYS", "已回滚"}), "");
@@ -272,9 +257,7 @@ TEST(SafetyCopy, ACopyOfAnotherEnterpriseOrKindIsRefusedBeforeAnythingChanges) {
   Harness prop(Kind::Prop);
   const Snapshot before = prop.snapshot();
   ASSERT_TRUE(prop.connect());
-  RestoreRun restore{prop.run.components, prop.dm.IBTransaction, prop.dialogs, prop.progress, prop.appDir, {}};
-  restore.logPath = prop.run.logPath;
-  restore.safetyFolder = prop.run.safetyFolder;
+  RestoreRun restore = prop.restoreRun();
   EXPECT_FALSE(restore.RunRestore(Kind::Prop, devCopy.path, prop.check.DbCorpCode, DbSchemaVersion));
   EXPECT_EQ(prop.lastMessage(), "所选择的数据文件和数据库中的注册信息不相符，数据恢复失败！");
   EXPECT_EQ(prop.missingFromDetail({"安全副本的企业类型: 1 开发企业"}), "");

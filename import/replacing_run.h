@@ -1,0 +1,99 @@
+#pragma once
+// What an import and a restore share: both replace the rows of the kind's tables in the
+// connected database's transaction. Each unpacks its archive, saves the rows it replaces as a
+// safety copy, empties the kind's tables, writes its own rows, and commits, or rolls back on any
+// failure; one message box tells the outcome and the run log keeps a record of it.
+
+#include <functional>
+#include <future>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/dialogs.h"
+#include "common/kinds.h"
+#include "import/run_failure.h"
+#include "import/run_log.h"
+#include "import/safety_copy.h"
+#include "import/table_copy.h"
+
+namespace halvoris {
+
+// The progress bar as the run drives it.
+class ImportProgress {
+ public:
+  virtual ~ImportProgress() = default;
+  virtual void setMax(int max) = 0;
+  virtual void setPosition(int position) = 0;
+  virtual int position() const = 0;
+  // Before each catalogue entry is copied (for a progress line; the bar ignores it).
+  virtual void copying(int /*entry*/, int /*entries*/, std::string_view /*tableName*/) {}
+};
+
+class ReplacingRun {
+ public:
+  ReplacingRun(CopyComponents components, db::Transaction& transaction, Dialogs& dialogs, ImportProgress& progress,
+               std::string appDir, std::function<void()> letMessagesThrough = {}, std::string logPath = {})
+      : components(components),
+        transaction(transaction),
+        dialogs(dialogs),
+        progress(progress),
+        appDir(std::move(appDir)),
+        letMessagesThrough(std::move(letMessagesThrough)),
+        logPath(std::move(logPath)) {}
+
+  CopyComponents components;
+  db::Transaction& transaction;
+  Dialogs& dialogs;
+  ImportProgress& progress;
+  std::string appDir;                        // ends in the platform's separator
+  std::function<void()> letMessagesThrough;  // while the archive is unpacked
+
+  // Where the run log goes; empty: the user's state folder (defaultRunLogPath).
+  std::string logPath;
+
+  // For tests and diagnostics: the reason behind the last failure, in English.
+  std::string lastError = {};
+  // The lines of cause shown beside the last failure's message; after a success, the lines that
+  // name the safety copy.
+  Detail detail = {};
+
+  // Where the safety copies go; empty: the user's state folder (defaultSafetyFolder).
+  std::string safetyFolder = {};
+  // The copy of the rows that the last run replaced, once written.
+  std::optional<SafetyCopy> safetyCopy = {};
+
+ protected:
+  // The words that tell one run from the other.
+  struct Wording {
+    std::string_view succeeded, failed;  // the outcome's message
+    std::string_view rolledBack;         // the line after a rollback
+    std::string_view notRolledBack;      // the line before the reason a rollback failed
+    std::string_view logNote;            // the run log's first line of detail; empty: none
+  };
+
+  // Runs `steps` (the run's own work, up to the commit) inside the frame both runs share: the
+  // run-log record of `sourcePath`, the commit, the work folder cleared, the outcome's message,
+  // and a rollback on any failure. `succeeded` gives the detail shown after the commit.
+  bool perform(Kind kind, const std::string& sourcePath, const Wording& wording, const std::function<void()>& steps,
+               const std::function<Detail()>& succeeded);
+
+  // Unpacks the archive into the work folder (work()); fails with RunFailure::Zip.
+  void unpack(const std::string& path);
+  // Saves, in the run's transaction, what the purge deletes (failing with RunFailure::SafetyCopy;
+  // `folderHint`: the detail names the folder to check), then empties the kind's tables (failing
+  // with RunFailure::Del).
+  void saveAndPurge(Kind kind, int schemaGeneration, const std::string& corpCode, bool folderHint);
+
+  const std::string& work() const { return work_; }
+  RunRecord& record() { return record_; }
+  // What the run is doing, for the detail of a failure that nobody expected.
+  std::string step;
+
+ private:
+  std::string work_;  // the unpacked archive's folder, ending in the separator; empty before
+  RunRecord record_;
+  std::future<std::string> copyFingerprint_;
+};
+
+}  // namespace halvoris
