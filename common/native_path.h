@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace halvoris {
 
@@ -13,5 +14,17 @@ std::string nativeFromPath(const std::filesystem::path& path);
 
 // A path text in UTF-8, the encoding of the system's own messages, for placing it in one.
 std::string utf8FromNative(const std::string& text);
+
+// How the platform reads a path's text, where the core has to tell without opening anything.
+
+// The characters after which a path's file name starts: "\\:" on Windows, "\\:/" elsewhere.
+std::string_view fileNameDelimiters();
+// "X:..." with X not a colon: a drive on Windows. Off Windows no path starts with a drive.
+bool startsWithDrive(std::string_view path);
+// A path that names its root without a colon ("/..." off Windows); on Windows a complete local
+// path has a drive's colon, so none does.
+bool rootedWithoutColon(std::string_view path);
+// Whether the file system takes some bare names as devices (CON, NUL, COM1, ... on Windows).
+bool fileSystemHasDeviceNames();
 
 }  // namespace halvoris

@@ -14,4 +14,9 @@ std::string utf8FromNative(const std::string& text) {
   return std::string(utf8.begin(), utf8.end());
 }
 
+std::string_view fileNameDelimiters() { return "\\:"; }
+bool startsWithDrive(std::string_view path) { return path.size() >= 2 && path[1] == ':' && path[0] != ':'; }
+bool rootedWithoutColon(std::string_view) { return false; }
+bool fileSystemHasDeviceNames() { return true; }
+
 }  // namespace halvoris

@@ -1,5 +1,6 @@
 #include "data/connection_check.h"
 
+#include "common/native_path.h"
 #include "common/settings.h"
 #include "common/shown_path.h"
 #include "common/text.h"
@@ -34,10 +35,8 @@ void ConnectionCheck::NormalizeDbPath(Kind kind) {
   DBFilename_.setText(StripQuotes(DBFilename_.text()));
   const std::string path = DBFilename_.text();
   if (path.find(':') != std::string::npos) return;
-#ifndef _WIN32
   // An absolute POSIX path is complete as it stands, like a drive path on Windows.
-  if (!path.empty() && path[0] == '/') return;
-#endif
+  if (rootedWithoutColon(path)) return;
   DBFilename_.setText(ReadSystemSetting("AppPath", SystemKeys(kind)) + path);
 }
 

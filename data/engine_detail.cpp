@@ -29,9 +29,7 @@ bool contains(std::string_view text, std::string_view part) { return text.find(p
 bool onServer(const std::string& path) {
   const std::size_t colon = path.find(':');
   if (colon == std::string::npos) return false;
-#ifdef _WIN32
-  if (colon == 1) return path.find(':', 2) != std::string::npos;
-#endif
+  if (startsWithDrive(path)) return path.find(':', 2) != std::string::npos;
   return true;
 }
 

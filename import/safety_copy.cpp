@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "common/file_time.h"
+#include "common/folders.h"
 #include "common/native_path.h"
 #include "common/sha256.h"
 #include "common/text.h"
@@ -32,13 +33,7 @@ using tablefile::Cell;
 using tablefile::FieldType;
 using tablefile::TableFileWriter;
 
-std::string defaultSafetyFolder() {
-#ifdef _WIN32
-  return userStateFolder() + "safety\\";
-#else
-  return userStateFolder() + "safety/";
-#endif
-}
+std::string defaultSafetyFolder() { return userStateFolder() + "safety" + kPathSeparator; }
 
 std::vector<int> purgedEntries(Kind kind, int schemaVersion) {
   std::vector<int> entries;
@@ -207,11 +202,7 @@ std::string timeText(const std::tm& t, const char* format) {
 }
 
 std::string withSeparator(std::string folder) {
-#ifdef _WIN32
-  if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += '\\';
-#else
-  if (!folder.empty() && folder.back() != '/') folder += '/';
-#endif
+  if (!folder.empty() && folder.back() != kPathSeparator && folder.back() != '/') folder += kPathSeparator;
   return folder;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/form/app_texts.h"
 #include "common/named_mutex.h"
+#include "common/native_path.h"
 #include "common/shown_path.h"
 #include "data/engine_detail.h"
 #include "import/import_preview.h"
@@ -34,11 +35,7 @@ bool editionRunning(Kind kind, Dialogs& dialogs) {
 }
 
 bool reportNameFits(Kind kind, std::string_view fileName) {
-#ifdef _WIN32
-  const std::size_t sep = fileName.find_last_of("\\:");
-#else
-  const std::size_t sep = fileName.find_last_of("\\:/");
-#endif
+  const std::size_t sep = fileName.find_last_of(fileNameDelimiters());
   const std::string_view name = sep == std::string_view::npos ? fileName : fileName.substr(sep + 1);
   if (name.empty()) return false;
   char first = name[0];

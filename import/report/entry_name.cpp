@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "common/native_path.h"
 #include "common/text.h"
 
 namespace halvoris {
@@ -54,9 +55,7 @@ bool isWindowsDeviceName(std::string_view bare) {
 
 bool isUsableFileName(std::string_view bare) {
   if (bare.empty() || bare == "." || bare == "..") return false;
-#ifdef _WIN32
-  if (isWindowsDeviceName(bare)) return false;
-#endif
+  if (fileSystemHasDeviceNames() && isWindowsDeviceName(bare)) return false;
   return true;
 }
 
