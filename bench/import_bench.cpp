@@ -344,43 +344,54 @@ class PathEdit : public DbPathField {
   std::string text_;
 };
 
+// An import on a database as the window wires it, its run log and safety copies beside the database (the run log is
+// part of the import, but not the user's). The database must outlive it.
+struct ImportOnDatabase {
+  ImportOnDatabase(const testkit::TempDatabase& db, const std::string& appDir)
+      : run{{dm.IBDatabase, *form.IBQTest, *form.IBQDB, CDS_Dat}, dm.IBTransaction, dialogs, progress, appDir, {}, {}} {
+    edit.setText(db.path());
+    run.logPath = db.folder() + "/import.log";
+    run.safetyFolder = db.folder() + "/safety";
+  }
+  void connect() {
+    if (!check.ConnectDatabase(kKind, kModeImport)) throw std::runtime_error("the connection check failed");
+  }
+
+  testkit::RecordingDialogs dialogs;
+  PathEdit edit;
+  TDMData dm;
+  FormDataComponents form;
+  ConnectionCheck check{dm, *(dm.BindDataComponents(form), form.IBQTest), edit, dialogs};
+  std::optional<tablefile::TableFile> CDS_Dat;
+  NoProgress progress;
+  ImportRun run;
+};
+
 // The phases print one line: "<seconds> <peak KB>".
 int importPhase(const std::string& reportPath, const std::string& appDir, testkit::Road road) {
   testkit::TempDatabase db(3, road);
   createDatabase(db);
-  testkit::RecordingDialogs dialogs;
-  PathEdit edit;
-  edit.setText(db.path());
-  TDMData dm;
-  FormDataComponents form;
-  dm.BindDataComponents(form);
-  ConnectionCheck check(dm, *form.IBQTest, edit, dialogs);
-  if (!check.ConnectDatabase(kKind, kModeImport)) throw std::runtime_error("the connection check failed");
-  std::optional<tablefile::TableFile> CDS_Dat;
-  NoProgress progress;
-  ImportRun run{
-      {dm.IBDatabase, *form.IBQTest, *form.IBQDB, CDS_Dat}, dm.IBTransaction, dialogs, progress, appDir, {}, {}};
-  run.logPath = db.folder() + "/import.log";  // the run log is part of the import, but not the user's
-  run.safetyFolder = db.folder() + "/safety";
+  ImportOnDatabase job(db, appDir);
+  job.connect();
 
   const double ownBefore = ownCpuSeconds(), serverBefore = serverCpuSeconds();
   const auto start = std::chrono::steady_clock::now();
-  const bool ok = run.RunImport(kKind, reportPath, check.DbCorpCode, DbSchemaVersion);
+  const bool ok = job.run.RunImport(kKind, reportPath, job.check.DbCorpCode, DbSchemaVersion);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   const double ownCpu = ownCpuSeconds() - ownBefore;
   const double serverAfter = serverCpuSeconds();
   const double serverCpu = serverBefore < 0 || serverAfter < 0 ? -1 : serverAfter - serverBefore;
   const long peak = peakKb();
-  if (!ok) throw std::runtime_error("the import failed: " + run.lastError);
+  if (!ok) throw std::runtime_error("the import failed: " + job.run.lastError);
   // How the import's bytes travelled: on the wire encrypted or not, or in this process.
   std::string wire = "-";
   if (road == testkit::Road::Server) {
-    db::Statement q(dm.IBDatabase);
+    db::Statement q(job.dm.IBDatabase);
     q.prepare("select rdb$get_context('SYSTEM', 'WIRE_ENCRYPTED') from rdb$database");
     q.executeSingleton();
     wire = q.value(0) == Value::text("TRUE") ? "encrypted" : "plain";
   }
-  dm.CloseDatabase();
+  job.dm.CloseDatabase();
   checkCounts(db);
   std::cout << took.count() << " " << peak << " " << wire << " " << ownCpu << " "
             << (road == testkit::Road::Server ? serverCpu : -1.0) << std::endl;
@@ -393,43 +404,28 @@ int importPhase(const std::string& reportPath, const std::string& appDir, testki
 int fullPhase(const std::string& reportPath, const std::string& appDir) {
   testkit::TempDatabase db;
   createDatabase(db);
-  testkit::RecordingDialogs dialogs;
-  PathEdit edit;
-  edit.setText(db.path());
-  TDMData dm;
-  FormDataComponents form;
-  dm.BindDataComponents(form);
-  ConnectionCheck check(dm, *form.IBQTest, edit, dialogs);
-  std::optional<tablefile::TableFile> CDS_Dat;
-  NoProgress progress;
-  ImportRun run{
-      {dm.IBDatabase, *form.IBQTest, *form.IBQDB, CDS_Dat}, dm.IBTransaction, dialogs, progress, appDir, {}, {}};
-  run.logPath = db.folder() + "/import.log";
-  run.safetyFolder = db.folder() + "/safety";
-  auto connect = [&] {
-    if (!check.ConnectDatabase(kKind, kModeImport)) throw std::runtime_error("the connection check failed");
-  };
-  connect();
-  if (!run.RunImport(kKind, reportPath, check.DbCorpCode, DbSchemaVersion))
-    throw std::runtime_error("the first import failed: " + run.lastError);
+  ImportOnDatabase job(db, appDir);
+  job.connect();
+  if (!job.run.RunImport(kKind, reportPath, job.check.DbCorpCode, DbSchemaVersion))
+    throw std::runtime_error("the first import failed: " + job.run.lastError);
 
   // The copy alone, in the transaction that an import would run in.
-  connect();
+  job.connect();
   const auto copyStart = std::chrono::steady_clock::now();
-  const SafetyCopy copy =
-      writeSafetyCopy(dm.IBDatabase, dm.IBTransaction, kKind, DbSchemaVersion, check.DbCorpCode, run.safetyFolder);
+  const SafetyCopy copy = writeSafetyCopy(job.dm.IBDatabase, job.dm.IBTransaction, kKind, DbSchemaVersion,
+                                          job.check.DbCorpCode, job.run.safetyFolder);
   const std::chrono::duration<double> copyTook = std::chrono::steady_clock::now() - copyStart;
   std::int64_t copied = 0;
   for (const auto& t : copy.record.tables) copied += t.value;
   if (copied != totalRows()) throw std::runtime_error("the safety copy holds " + std::to_string(copied) + " rows");
 
-  connect();
+  job.connect();
   const auto start = std::chrono::steady_clock::now();
-  const bool ok = run.RunImport(kKind, reportPath, check.DbCorpCode, DbSchemaVersion);
+  const bool ok = job.run.RunImport(kKind, reportPath, job.check.DbCorpCode, DbSchemaVersion);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  if (!ok) throw std::runtime_error("the import over the full database failed: " + run.lastError);
+  if (!ok) throw std::runtime_error("the import over the full database failed: " + job.run.lastError);
   const long peak = peakKb();
-  dm.CloseDatabase();
+  job.dm.CloseDatabase();
   checkCounts(db);
   std::cout << "copy " << copyTook.count() << " " << copy.size << "\n";
   std::cout << took.count() << " " << peak << " - -1 -1" << std::endl;

@@ -4,25 +4,17 @@
 #include "common/registry.h"
 #include "common/text.h"
 #include "data/connection_check.h"
+#include "testkit/connection_check_parts.h"
 #include "testkit/firebird_fixture.h"
-#include "testkit/memory_path_field.h"
 #include "testkit/recording_dialogs.h"
 #include "testkit/temp_registry.h"
 
 namespace halvoris {
 namespace {
 
-using PathEdit = testkit::MemoryPathField;
-
-class DbPath : public ::testing::Test {
+class DbPath : public ::testing::Test, protected testkit::ConnectionCheckParts {
  protected:
   void SetUp() override { testkit::usePrivateFirebirdLock(); }
-  testkit::TempRegistry registry;
-  testkit::RecordingDialogs dialogs;
-  PathEdit edit;
-  TDMData dm;
-  FormDataComponents form;
-  ConnectionCheck check{dm, *(dm.BindDataComponents(form), form.IBQTest), edit, dialogs};
 };
 
 TEST_F(DbPath, StripQuotes) {

@@ -7,21 +7,18 @@
 #include <optional>
 
 #include "common/text.h"
+#include "testkit/connection_check_parts.h"
 #include "testkit/firebird_fixture.h"
-#include "testkit/memory_path_field.h"
 #include "testkit/recording_dialogs.h"
 #include "testkit/report_builder.h"
 #include "testkit/schema.h"
-#include "testkit/temp_registry.h"
 
 namespace halvoris {
 namespace {
 
 using testkit::Box;
 
-using PathEdit = testkit::MemoryPathField;
-
-class ConnectionCheckTest : public ::testing::Test {
+class ConnectionCheckTest : public ::testing::Test, protected testkit::ConnectionCheckOnDatabase {
  protected:
   // A database of `dbKind` with the system-information row (or none).
   void makeDatabase(Kind dbKind, std::optional<std::string> code, std::optional<std::string> version = "2") {
@@ -35,14 +32,6 @@ class ConnectionCheckTest : public ::testing::Test {
     edit.setText(db.path());
     return check.ConnectDatabase(kind, mode).checked;
   }
-
-  testkit::TempRegistry registry;
-  testkit::TempDatabase db;
-  testkit::RecordingDialogs dialogs;
-  PathEdit edit;
-  TDMData dm;
-  FormDataComponents form;
-  ConnectionCheck check{dm, *(dm.BindDataComponents(form), form.IBQTest), edit, dialogs};
 };
 
 TEST_F(ConnectionCheckTest, AcceptsACodeWithTheKindsLetterAnywhere) {

@@ -11,7 +11,6 @@ namespace halvoris::test {
 Harness::Harness(Kind k, int gen)
     : kind(k),
       generation(gen),
-      check(dm, *(dm.BindDataComponents(form), form.IBQTest), edit, dialogs),
       appDir(db.folder() + "/app/"),
       run{{dm.IBDatabase, *form.IBQTest, *form.IBQDB, CDS_Dat}, dm.IBTransaction, dialogs, progress, appDir, {}, {}} {
   ApplyLocaleFormats();

@@ -10,15 +10,11 @@
 #include "data/connection_check.h"
 #include "import/import_run.h"
 #include "import/restore_run.h"
+#include "testkit/connection_check_parts.h"
 #include "testkit/demo_report.h"
 #include "testkit/firebird_fixture.h"
-#include "testkit/memory_path_field.h"
-#include "testkit/recording_dialogs.h"
-#include "testkit/temp_registry.h"
 
 namespace halvoris::test {
-
-using PathEdit = testkit::MemoryPathField;
 
 class RecordingProgress : public ImportProgress {
  public:
@@ -36,7 +32,7 @@ class RecordingProgress : public ImportProgress {
 // Every row of every table as sorted text: equal snapshots mean equal contents.
 using Snapshot = std::map<std::string, std::vector<std::string>>;
 
-class Harness {
+class Harness : public testkit::ConnectionCheckOnDatabase {
  public:
   // A demo database of the kind (its rows stand for the data an import replaces).
   explicit Harness(Kind kind, int generation = 2);
@@ -63,13 +59,6 @@ class Harness {
 
   Kind kind;
   int generation;
-  testkit::TempRegistry registry;
-  testkit::TempDatabase db;
-  testkit::RecordingDialogs dialogs;
-  PathEdit edit;
-  TDMData dm;
-  FormDataComponents form;
-  ConnectionCheck check;
   std::optional<tablefile::TableFile> CDS_Dat;
   RecordingProgress progress;
   std::string appDir;

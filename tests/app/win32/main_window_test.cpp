@@ -90,7 +90,9 @@ bool reachable(HWND h) {
   return true;
 }
 
-class Win32Window : public ::testing::Test {
+// A window and its data module of the test's own: the window goes first, and no edition's settings
+// stay from one test to the next.
+class WindowFixture : public ::testing::Test {
  protected:
   void SetUp() override { clearEditions(); }
   void TearDown() override {
@@ -98,6 +100,13 @@ class Win32Window : public ::testing::Test {
     dm.reset();
     clearEditions();
   }
+
+  std::optional<TDMData> dm;
+  std::unique_ptr<TFrmMain> w;
+};
+
+class Win32Window : public WindowFixture {
+ protected:
   void open() {
     dm.emplace();
     w = std::make_unique<TFrmMain>(
@@ -129,8 +138,6 @@ class Win32Window : public ::testing::Test {
   }
 
   testkit::RecordingDialogs dialogs;
-  std::optional<TDMData> dm;
-  std::unique_ptr<TFrmMain> w;
   std::vector<Win32FileDialogRequest> requests;
   std::wstring chosen;
 };
@@ -607,13 +614,10 @@ TEST(Win32Dialogs, TheConfirmationAnswersYesOrNo) {
 // tested, a report imported into a database in a folder with Chinese characters and blanks, the
 // success box; then a damaged report, whose message shows its detail behind Help, and the
 // database exactly as before.
-class Win32Road : public ::testing::Test {
+class Win32Road : public WindowFixture {
  protected:
-  void SetUp() override { clearEditions(); }
   void TearDown() override {
-    w.reset();
-    dm.reset();
-    clearEditions();
+    WindowFixture::TearDown();
     std::error_code ec;
     if (!folder.empty()) std::filesystem::remove_all(pathFromNative(folder), ec);
   }
@@ -639,8 +643,6 @@ class Win32Road : public ::testing::Test {
   }
 
   std::string folder;
-  std::optional<TDMData> dm;
-  std::unique_ptr<TFrmMain> w;
 };
 
 // What the user does with the boxes that come up, in order: reads each, opens its detail with Help

@@ -11,20 +11,16 @@
 #include "data/engine_detail.h"
 #include "import/import_run.h"
 #include "server_database.h"
+#include "testkit/connection_check_parts.h"
 #include "testkit/demo_report.h"
 #include "testkit/firebird_fixture.h"
-#include "testkit/memory_path_field.h"
 #include "testkit/platform.h"
-#include "testkit/recording_dialogs.h"
 #include "testkit/report_builder.h"
-#include "testkit/temp_registry.h"
 
 namespace halvoris {
 namespace {
 
 namespace fs = std::filesystem;
-
-using PathEdit = testkit::MemoryPathField;
 
 class Progress : public ImportProgress {
  public:
@@ -34,7 +30,7 @@ class Progress : public ImportProgress {
   int p_ = 1;
 };
 
-class ServerRoad : public ::testing::Test {
+class ServerRoad : public ::testing::Test, protected testkit::ConnectionCheckParts {
  protected:
   void SetUp() override {
     // Users keep their data in folders named in Chinese; the programs hand such names on as UTF-8.
@@ -58,12 +54,6 @@ class ServerRoad : public ::testing::Test {
   }
 
   std::string top, folder, path;
-  testkit::TempRegistry registry;
-  testkit::RecordingDialogs dialogs;
-  PathEdit edit;
-  TDMData dm;
-  FormDataComponents form;
-  ConnectionCheck check{dm, *(dm.BindDataComponents(form), form.IBQTest), edit, dialogs};
 };
 
 TEST_F(ServerRoad, TheLoginIsCheckedByTheServer) {

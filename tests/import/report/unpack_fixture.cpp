@@ -41,8 +41,8 @@ UnpackOutcome UnpackFixture::unpack(const std::string& reportBytes, const std::f
   return outcome;
 }
 
-std::map<std::string, std::string> UnpackFixture::workFiles() const {
-  std::map<std::string, std::string> files;
+Files UnpackFixture::workFiles() const {
+  Files files;
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(pathFromNative(workFolder()), ec))
     if (e.is_regular_file()) {

@@ -19,6 +19,9 @@ namespace halvoris::testing {
 
 namespace fs = std::filesystem;
 
+// Files by name with their contents.
+using Files = std::map<std::string, std::string>;
+
 class UnpackFixture : public ::testing::Test {
  protected:
   static void SetUpTestSuite();
@@ -34,8 +37,8 @@ class UnpackFixture : public ::testing::Test {
   // Writes the report's bytes and unpacks them, checking that nothing outside the work folder changed.
   UnpackOutcome unpack(const std::string& reportBytes, const std::function<void()>& letMessagesThrough = {});
 
-  // The regular files of the work folder (no subfolders): name -> content.
-  std::map<std::string, std::string> workFiles() const;
+  // The regular files of the work folder (no subfolders).
+  Files workFiles() const;
 
   // Every path under the root outside the work folder, with the size and content of files.
   std::set<std::string> outsideListing() const;

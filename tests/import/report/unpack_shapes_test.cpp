@@ -16,7 +16,6 @@ namespace {
 using testkit::NameForm;
 using testkit::ReportEntry;
 using testkit::ZipMethod;
-using Files = std::map<std::string, std::string>;
 
 const std::vector<ReportEntry>& sample() {
   static const std::vector<ReportEntry> entries = {

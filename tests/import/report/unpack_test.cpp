@@ -30,7 +30,6 @@ namespace {
 using testkit::NameForm;
 using testkit::ReportEntry;
 using testkit::ZipMethod;
-using Files = std::map<std::string, std::string>;
 
 ReportEntry deflated(std::string name, std::string data) { return {std::move(name), std::move(data)}; }
 std::string utf8Text(const fs::path& p) {
