@@ -45,7 +45,7 @@ std::string folderOf(const std::string& filePath) {
 std::string columnNamed(const std::string& message, const std::vector<std::string>& columns) {
   auto match = [&](std::string_view name) -> std::string {
     for (const std::string& c : columns)
-      if (asciiUpper(c) == asciiUpper(name)) return c;
+      if (equalsIgnoringAsciiCase(c, name)) return c;
     return {};
   };
   auto between = [&](std::string_view open, std::string_view close) -> std::string {

@@ -1,6 +1,7 @@
 #include "app/form/import_road.h"
 
 #include "app/form/app_texts.h"
+#include "common/ascii_case.h"
 #include "common/named_mutex.h"
 #include "common/native_path.h"
 #include "common/shown_path.h"
@@ -38,8 +39,7 @@ bool reportNameFits(Kind kind, std::string_view fileName) {
   const std::size_t sep = fileName.find_last_of(fileNameDelimiters());
   const std::string_view name = sep == std::string_view::npos ? fileName : fileName.substr(sep + 1);
   if (name.empty()) return false;
-  char first = name[0];
-  if (first >= 'a' && first <= 'z') first = static_cast<char>(first - 'a' + 'A');
+  const char first = asciiUpper(name[0]);
   return std::string_view(&first, 1) == KindLetters(kind) || (kind == Kind::Dev && first == 'A');
 }
 
