@@ -272,7 +272,10 @@ fresh_prefix() {
 # The Firebird server of the server tests (the Linux one: the Windows programs reach it through the
 # stand-in), installed as ./run test installs it, its SYSDBA password preseeded; no service started.
 setup_server() {
-  installed firebird3.0-server && return 0
+  if ! installed firebird3.0-server; then install_server; fi
+  sudo_if env ISC_PASSWORD="${ISC_PASSWORD:-quillfern}" "$top/scripts/server_login.sh"
+}
+install_server() {
   echo "firebird3.0-server shared/firebird/sysdba_password/first_install password ${ISC_PASSWORD:-quillfern}" |
     sudo_if debconf-set-selections
   local made=0
