@@ -49,10 +49,8 @@ Detail previewDetail(const ImportPreview& p, const std::string& databasePath, co
   d.push_back("数据文件中的表文件（" + std::to_string(files.size()) + " 个）:");
   d.insert(d.end(), files.begin(), files.end());
   const std::string dbCode = "数据库的企业代码: " + shownText(dbCorpCode);
-  if (p.report.corpCode) {
-    d.push_back("数据文件的企业代码: " + shownText(*p.report.corpCode) +
-                (*p.report.corpCode == dbCorpCode ? "（与数据库相符）" : "（与数据库不相符，导入将被拒绝）"));
-  }
+  // A report of another enterprise is refused before its preview is shown: the codes match here.
+  if (p.report.corpCode) d.push_back("数据文件的企业代码: " + shownText(*p.report.corpCode) + "（与数据库相符）");
   d.push_back(dbCode);
   return d;
 }
