@@ -1,16 +1,16 @@
 #pragma once
 // What an import would delete and write, read before the user is asked: the rows the database
-// holds in each table that the purge empties, and the report's table files (names, sizes) and
-// enterprise code, read from the archive without unpacking it.
+// holds in each table that the purge empties, and the report as the import's checks read it
+// (its table files, names and sizes, its enterprise code, and whether the import would stop).
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/dialogs.h"
 #include "common/kinds.h"
 #include "data/client/statement.h"
+#include "import/report_check.h"
 
 namespace halvoris {
 
@@ -19,22 +19,17 @@ struct ImportPreview {
     std::string name;
     std::int64_t rows = 0;
   };
-  struct Entry {
-    std::string name;  // UTF-8, as the unpacking names the file
-    std::uint64_t size = 0;
-  };
-  std::vector<Table> tables;                  // the database's, in catalogue order (tables it lacks are left out)
-  std::vector<Entry> entries;                 // the report's, in archive order
-  std::optional<std::string> reportCorpCode;  // trimmed; nothing when entry 1's table file cannot be read
-  std::string reportProblem;                  // why the report could not be read, in UTF-8; empty when it could
+  std::vector<Table> tables;  // the database's, in catalogue order (tables it lacks are left out)
+  ReportCheck report;
 
   std::int64_t totalRows() const;
 };
 
-// Counts in `transaction` (the one the connection check started) and reads the report at
-// `reportPath`. Throws only for a database failure; a report that cannot be read is described.
+// Counts in `transaction` (the one the connection check started) and checks the report at
+// `reportPath` against the database's code and generation. Throws only for a database failure;
+// a report that the import would refuse says why in report.failure.
 ImportPreview previewImport(db::Database& database, db::Transaction& transaction, Kind kind, int schemaVersion,
-                            const std::string& reportPath);
+                            const std::string& dbCorpCode, const std::string& reportPath);
 
 // The lines of the confirmation's detail: the tables whose rows will be deleted, with their
 // counts; the report's table files; both enterprise codes.

@@ -2,6 +2,7 @@
 
 #include "common/folders.h"
 #include "common/text.h"
+#include "import/report_check.h"
 #include "import/run_failure_detail.h"
 
 namespace halvoris {
@@ -27,21 +28,18 @@ bool ImportRun::RunImport(Kind kind, const std::string& reportPath, const std::s
     step =
         "读取第 1 项的表文件 " + std::string(tableFileName(kind, 1)) + " 中的企业代码 " + std::string(probe.codeColumn);
     load(entry1, "第 1 项的表文件");
-    const int codeField = CDS_Dat->fieldIndex(probe.codeColumn);
-    const std::string reportCode = CDS_Dat->eof() ? std::string() : trimBlanks(CDS_Dat->text(codeField));
-    if (reportCode != DbCorpCode)
-      throw ImportFailure(RunFailure::FullCorpCode, corpCodeDetail(kind, reportCode, DbCorpCode));
+    std::string reportCode;
+    try {
+      reportCode = reportCorpCode(kind, *CDS_Dat);
+    } catch (const tablefile::TableFileError& e) {
+      throw ImportFailure(RunFailure::Unexpected, tableFileDetail(entry1, "第 1 项的表文件", e), e.what());
+    }
+    checkEnterprise(kind, reportCode, DbCorpCode);
 
     if (kind == Kind::Dev) {
-      step = "读取表文件 TB_PROJECT.cds 的字段（版本检查）";
-      load(fileInFolder(work(), "TB_PROJECT.cds"), "版本检查要读的表文件");
-      int reportVersion = 1;
-      for (const auto& f : CDS_Dat->fields())
-        if (asciiUpper(f.name) == "REGION_CODE") {
-          reportVersion = 2;
-          break;
-        }
-      if (DbSchemaVersion < reportVersion) throw ImportFailure(RunFailure::DatVersion, versionDetail());
+      step = "读取表文件 " + std::string(kGenerationTableFile) + " 的字段（版本检查）";
+      load(fileInFolder(work(), std::string(kGenerationTableFile)), "版本检查要读的表文件");
+      checkSchemaGeneration(reportSchemaGeneration(*CDS_Dat), DbSchemaVersion);
     }
 
     // What the purge deletes is saved first, in this transaction, so that the import can be undone.

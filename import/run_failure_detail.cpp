@@ -140,9 +140,17 @@ Detail versionDetail() {
 
 Detail tableFileDetail(const std::string& path, std::string_view what, const std::exception& e) {
   std::error_code ec;
-  if (!std::filesystem::exists(pathFromNative(path), ec))
-    return {"数据文件中没有" + std::string(what) + " " + shownPath(fileName(path)) + "。"};
-  return {std::string(what) + " " + shownPath(fileName(path)) + " 读不出来。", "原因: " + shownText(e.what())};
+  const std::string name = shownPath(fileName(path));
+  if (!std::filesystem::exists(pathFromNative(path), ec)) return missingTableFileDetail(name, what);
+  return unreadableTableFileDetail(name, what, e);
+}
+
+Detail missingTableFileDetail(const std::string& name, std::string_view what) {
+  return {"数据文件中没有" + std::string(what) + " " + name + "。"};
+}
+
+Detail unreadableTableFileDetail(const std::string& name, std::string_view what, const std::exception& e) {
+  return {std::string(what) + " " + name + " 读不出来。", "原因: " + shownText(e.what())};
 }
 
 }  // namespace halvoris

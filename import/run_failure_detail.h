@@ -23,7 +23,10 @@ Detail purgeDetail(const PurgeFailure& failure);
 Detail copyDetail(int entry, std::string_view tableName, std::string_view keyField, const CopyReport& report);
 Detail corpCodeDetail(Kind kind, const std::string& reportCode, const std::string& databaseCode);
 Detail versionDetail();
-// A table file that the run itself reads (entry 1, TB_PROJECT.cds) cannot be used.
+// A table file that the run itself reads (entry 1, TB_PROJECT.cds) cannot be used: by the path
+// it was unpacked to, or by its name (UTF-8) when missing or unreadable.
 Detail tableFileDetail(const std::string& path, std::string_view what, const std::exception& e);
+Detail missingTableFileDetail(const std::string& name, std::string_view what);
+Detail unreadableTableFileDetail(const std::string& name, std::string_view what, const std::exception& e);
 
 }  // namespace halvoris

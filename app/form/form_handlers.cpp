@@ -142,8 +142,24 @@ bool FormHandlers::kindChosen() {
   return false;
 }
 
+namespace {
+// Idle, the window holds no attachment and no transaction, so that another program (or an
+// embedded engine's exclusive open) can use the database meanwhile; every check connects anew.
+struct DetachWhenIdle {
+  TDMData& dm;
+  ~DetachWhenIdle() {
+    try {
+      dm.CloseDatabase();
+    } catch (const std::exception&) {
+      // The attachment is given up either way; the next check connects anew.
+    }
+  }
+};
+}  // namespace
+
 void FormHandlers::testConnection() {
   if (!kindChosen()) return;
+  DetachWhenIdle detach{DMData_};
   if (check_->CheckDbPathLength()) check_->ConnectDatabase(*CorpKind_, kModeTest);
 }
 
@@ -161,6 +177,7 @@ void FormHandlers::importReport() {
       }
     }
   } importing(*this);
+  DetachWhenIdle detach{DMData_};
   const std::string report = fileNameOfText(window_.text(FileEdit::FnE_Dat));
   // A safety copy chosen as the report is put back instead; its record tells it, never its name.
   if (const std::optional<SafetyRecord> record = readSafetyRecord(report)) {

@@ -78,13 +78,15 @@ RoadOutcome runImportRoad(Kind kind, const std::string& reportFileName, Connecti
   frontEnd.lock();
   Unlock unlock{frontEnd};
   const ImportPreview preview =
-      previewImport(run.components.database, run.transaction, kind, db.schemaGeneration, reportFileName);
+      previewImport(run.components.database, run.transaction, kind, db.schemaGeneration, db.corpCode, reportFileName);
+  if (preview.report.failure) {
+    showRefusal(dialogs, *preview.report.failure);
+    return dryRun ? RoadOutcome::PreviewRefused : RoadOutcome::Refused;
+  }
   const Detail detail = previewDetail(preview, run.components.database.path(), db.corpCode);
   if (dryRun) {
-    const bool refused = !preview.reportProblem.empty() || preview.reportCorpCode != db.corpCode;
-    dialogs.showMessage(refused ? messages::kDryRunRefused : messages::kDryRun, messages::kInfo,
-                        MessageIcon::Information, detail);
-    return refused ? RoadOutcome::PreviewRefused : RoadOutcome::Previewed;
+    dialogs.showMessage(messages::kDryRun, messages::kInfo, MessageIcon::Information, detail);
+    return RoadOutcome::Previewed;
   }
   if (!dialogs.askYesNo(messages::kConfirm, messages::kConfirmCaption, MessageIcon::Warning, detail))
     return RoadOutcome::Declined;

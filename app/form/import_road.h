@@ -39,10 +39,11 @@ enum class RoadOutcome {
   NotConnected,
   WrongReport,
   Declined,
+  Refused,  // the report fails a check of the import's that changes nothing: refused before the question
   ImportFailed,
   Imported,
   Previewed,       // a dry run whose import would go ahead
-  PreviewRefused,  // a dry run whose import the report's enterprise code or an unreadable report would stop
+  PreviewRefused,  // a dry run whose import would be refused
   RestoreFailed,
   Restored,
 };
@@ -54,16 +55,18 @@ inline constexpr std::string_view kConfirmCaption = "警告";
 inline constexpr std::string_view kConfirm =
     "注意：导入上报数据必须在系统数据库为空时进行。\r\n数据库中有数据时会删除已有数据。是否导入？";
 inline constexpr std::string_view kDryRun = "试运行：导入将删除和写入详细信息中所列的数据。数据库未被改动。";
-inline constexpr std::string_view kDryRunRefused =
-    "试运行：数据文件不能导入这个数据库（见详细信息），导入会失败。数据库未被改动。";
 inline constexpr std::string_view kNotASafetyCopy = "所选择的文件不是本程序保存的安全副本，请重新选择。";
+inline constexpr std::string_view kSafetyCopyNotImported =
+    "所选择的文件是本程序保存的安全副本，不是上报文件，不能导入；要恢复其中的数据，请用恢复命令（restore）。";
 // The restore's question: the copy's time and rows.
 std::string restoreQuestion(const SafetyRecord& record);
 }  // namespace messages
 
 // The import button's road. Before the question, the preview (what the import deletes and what
-// the report holds) is read and shown as the question's detail. `dryRun`: the road stops there,
-// shows the preview as a message and changes nothing (Previewed or PreviewRefused).
+// the report holds) is read and shown as the question's detail; a report that the import's checks
+// would refuse is refused then, with the run's message and no question (Refused). `dryRun`: the
+// road stops before the question, shows the preview as a message and changes nothing (Previewed
+// or PreviewRefused).
 RoadOutcome runImportRoad(Kind kind, const std::string& reportFileName, ConnectionCheck& check, ImportRun& run,
                           Dialogs& dialogs, ImportRoadFrontEnd& frontEnd, bool dryRun = false);
 

@@ -10,6 +10,7 @@
 #include "common/sha256.h"
 #include "common/text.h"
 #include "harness.h"
+#include "import/report_check.h"
 #include "testkit/platform.h"
 #include "testkit/report_builder.h"
 
@@ -163,6 +164,29 @@ TEST(KindOne, PhotoRowsAreDerivedWhenTheirFilesAreMissing) {
   EXPECT_EQ(actualUsers, expectedUsers);
 }
 
+// The check made before the user is asked reads the report in memory as the run did: it refuses
+// what the run refused, with the run's message and cause (the run adds what it did about the
+// rollback), and lets through what the run imported.
+void expectTheCheckAgrees(const Harness& h, const std::string& reportPath, bool imported) {
+  const ReportCheck check = checkReport(h.kind, reportPath, h.check.DbCorpCode, DbSchemaVersion);
+  if (imported) {
+    EXPECT_FALSE(check.failure) << (check.failure ? check.failure->what() : "");
+    return;
+  }
+  ASSERT_TRUE(check.failure);
+  testkit::RecordingDialogs shown;
+  showRefusal(shown, *check.failure);
+  ASSERT_EQ(shown.boxes.size(), 1u);
+  ASSERT_FALSE(h.dialogs.boxes.empty());
+  const testkit::Box& run = h.dialogs.boxes.back();
+  EXPECT_EQ(shown.boxes[0].withoutDetail(), run.withoutDetail());
+  Detail cause = run.detail;
+  ASSERT_FALSE(cause.empty());
+  cause.pop_back();  // the rollback's line
+  EXPECT_EQ(check.failure->detail(), cause);
+  EXPECT_EQ(shown.boxes[0].detail.back(), "导入没有开始，数据库未被改动。");
+}
+
 TEST(KindOne, GenerationOneLeavesTheNewerTablesAlone) {
   Harness h(Kind::Dev, 1);
   const Snapshot before = h.snapshot();
@@ -182,6 +206,7 @@ TEST(KindOne, ANewerReportIsRefusedBeforeAnythingIsDeleted) {
   EXPECT_EQ(h.lastMessage(), "数据文件的版本高于数据库的版本，请先升级数据库，数据导入失败！");
   EXPECT_EQ(h.missingFromDetail({"TB_PROJECT.cds", "REGION_CODE", "第一代", "恢复到导入前"}), "") << h.detailText();
   EXPECT_EQ(h.snapshot(), before);
+  expectTheCheckAgrees(h, h.reportPath("K-report.dat"), false);
   // A generation-2 database takes a generation-1 report.
   Harness h2(Kind::Dev, 2);
   EXPECT_TRUE(h2.import(testkit::buildReportFile(testkit::demoReportContent(Kind::Dev, 1)))) << h2.run.lastError;
@@ -207,6 +232,7 @@ TEST(EnterpriseCodes, MustMatchTheDatabasesCodeAsStored) {
     for (Row& r : content.rows[1]) r[static_cast<std::size_t>(col)] = Value::text(c.reportCode);
     const Snapshot before = h.snapshot();
     EXPECT_EQ(h.import(testkit::buildReportFile(content)), c.ok) << h.run.lastError;
+    expectTheCheckAgrees(h, h.reportPath("K-report.dat"), c.ok);
     if (!c.ok) {
       EXPECT_EQ(h.lastMessage(), "所选择的数据文件和数据库中的注册信息不相符，数据导入失败！");
       EXPECT_EQ(h.missingFromDetail({"数据文件的企业代码: “" + trimBlanks(c.reportCode) + "”",
@@ -308,7 +334,7 @@ TEST(AllOrNothing, AFailureAtAnyTableLeavesEveryTableAsBefore) {
        },
        {},
        "意外错误，数据导入失败！",
-       {"出错的步骤: 读取第 1 项的表文件 TBCORPINFO.cds 中的企业代码 FULLCORPCODE", "FULLCORPCODE"}},
+       {"第 1 项的表文件 TBCORPINFO.cds 读不出来。", "FULLCORPCODE"}},
       {"entry 1 has no row",
        Kind::Demol,
        {},
@@ -447,6 +473,10 @@ TEST(BadReports, EachGivesItsMessageAndTheDatabaseIsUntouched) {
        "数据文件已经损坏，数据导入失败！",
        {entry5, "压缩方法"}},
       {"a zero-byte report", "", "意外错误，数据导入失败！", {"数据文件中没有第 1 项的表文件 TBCORPBASICINFO.cds"}},
+      {"another kind's report",
+       testkit::buildReportFile(testkit::demoReportContent(Kind::Brok)),
+       "意外错误，数据导入失败！",
+       {"数据文件中没有第 1 项的表文件 TBCORPBASICINFO.cds"}},
       {"duplicate names: the later wins", withExtra({"TBPROJECTS.cds", "junk"}, true), nullptr},
       {"names with folders",
        withExtra({"data/sub\\TBSTAFFPICTURE.cds", testkit::tableFileBytes(content.tables[8], {})}, false), nullptr},
@@ -459,6 +489,7 @@ TEST(BadReports, EachGivesItsMessageAndTheDatabaseIsUntouched) {
     const auto parentBefore = std::distance(fs::directory_iterator(h.db.folder()), fs::directory_iterator());
     const bool ok = h.import(c.bytes);
     EXPECT_EQ(ok, c.message == nullptr) << h.run.lastError;
+    expectTheCheckAgrees(h, h.reportPath("K-report.dat"), ok);
     if (c.message) {
       EXPECT_EQ(h.lastMessage(), c.message);
       std::vector<std::string> words = c.detail;

@@ -321,15 +321,15 @@ TEST(ImportPreviewOf, ListsWhatTheImportDeletesAndWhatTheReportHolds) {
   testkit::ReportContent content = testkit::demoReportContent(Kind::Brok);
   const std::string report = h.reportPath("B-report.dat");
   testkit::writeBytes(report, testkit::buildReportFile(content));
-  const ImportPreview p = previewImport(h.dm.IBDatabase, h.dm.IBTransaction, Kind::Brok, 1, report);
+  const ImportPreview p = previewImport(h.dm.IBDatabase, h.dm.IBTransaction, Kind::Brok, 1, h.check.DbCorpCode, report);
   ASSERT_EQ(p.tables.size(), static_cast<std::size_t>(tableCount(Kind::Brok)));
   for (const auto& t : p.tables)
     EXPECT_EQ(t.rows, std::stoll(h.db.query("select count(*) from " + t.name).at(0).at(0))) << t.name;
   EXPECT_GT(p.totalRows(), 0);
-  ASSERT_EQ(p.entries.size(), content.rows.size());
-  EXPECT_EQ(p.entries[0].name, tableFileName(Kind::Brok, 1));
-  EXPECT_EQ(p.reportCorpCode, h.check.DbCorpCode);
-  EXPECT_EQ(p.reportProblem, "");
+  ASSERT_EQ(p.report.entries.size(), content.rows.size());
+  EXPECT_EQ(p.report.entries[0].name, tableFileName(Kind::Brok, 1));
+  EXPECT_EQ(p.report.corpCode, h.check.DbCorpCode);
+  EXPECT_FALSE(p.report.failure);
   EXPECT_FALSE(fs::exists(h.workFolder()));
   const Detail d = previewDetail(p, h.db.path(), h.check.DbCorpCode);
   const std::string text = [&] {
@@ -344,16 +344,18 @@ TEST(ImportPreviewOf, ListsWhatTheImportDeletesAndWhatTheReportHolds) {
   EXPECT_NE(text.find("  表 " + p.tables[0].name + ": " + std::to_string(p.tables[0].rows) + " 行\n"),
             std::string::npos)
       << text;
-  EXPECT_NE(text.find("  " + p.entries[0].name + ": " + std::to_string(p.entries[0].size) + " 字节\n"),
+  EXPECT_NE(text.find("  " + p.report.entries[0].name + ": " + std::to_string(p.report.entries[0].size) + " 字节\n"),
             std::string::npos)
       << text;
   EXPECT_NE(text.find("（与数据库相符）"), std::string::npos) << text;
 
   // A damaged report is described, not thrown.
   testkit::writeBytes(report, "not a zip");
-  const ImportPreview damaged = previewImport(h.dm.IBDatabase, h.dm.IBTransaction, Kind::Brok, 1, report);
-  EXPECT_NE(damaged.reportProblem, "");
-  EXPECT_FALSE(damaged.reportCorpCode);
+  const ImportPreview damaged =
+      previewImport(h.dm.IBDatabase, h.dm.IBTransaction, Kind::Brok, 1, h.check.DbCorpCode, report);
+  ASSERT_TRUE(damaged.report.failure);
+  EXPECT_EQ(damaged.report.failure->failure(), RunFailure::Zip);
+  EXPECT_FALSE(damaged.report.corpCode);
 }
 
 }  // namespace

@@ -260,7 +260,8 @@ inline std::size_t rowCount(const testkit::TempDatabase& db, const std::string& 
   return db.query("select * from " + table).size();
 }
 
-inline const std::string kDamaged = std::string(kConfirm) + "y\n信息: 数据文件已经损坏，数据导入失败！\n";
+// Refused before the question.
+inline const std::string kDamaged = "信息: 数据文件已经损坏，数据导入失败！\n";
 
 inline std::vector<fs::path> filesIn(const std::string& folder) {
   std::vector<fs::path> out;

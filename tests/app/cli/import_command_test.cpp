@@ -115,8 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  "",
                                  kDamaged,
                                  1,
-                                 true,
-                                 {"数据文件: {report}", "条目: TB_CORP_BASIC_INFO.cds", "CRC", "已回滚"}},
+                                 false,
+                                 {"数据文件: {report}", "条目: TB_CORP_BASIC_INFO.cds", "CRC", "数据库未被改动"}},
                       ImportCase{"MissingReport",
                                  kImportArgs,
                                  "K-report.dat",
@@ -124,8 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  "",
                                  kDamaged,
                                  1,
-                                 true,
-                                 {"数据文件: {report}", "打不开数据文件", "已回滚"}}),
+                                 false,
+                                 {"数据文件: {report}", "打不开数据文件", "数据库未被改动"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
@@ -201,12 +201,15 @@ TEST_P(CliDryRun, ShowsThePreviewAndChangesNothing) {
   const Outcome o = cli({"import", "--kind", "1", "--db", db->path(), "--report", path, "--dry-run"});
   EXPECT_EQ(o.out, c.out);
   EXPECT_EQ(o.exitCode, c.exitCode);
-  if (c.exitCode == 0 || c.otherEnterprise) {
-    EXPECT_EQ(
-        detailProblem(o.err, {"将删除数据库 " + db->path() + " 中 50 个表的共 ",
-                              "  表 TB_CORP_BASIC_INFO: ", "数据文件中的表文件（", "  TB_CORP_BASIC_INFO.cds: ",
-                              c.otherEnterprise ? "数据文件的企业代码: K-OTHER（与数据库不相符" : "（与数据库相符）"}),
-        "");
+  if (c.exitCode == 0) {
+    EXPECT_EQ(detailProblem(o.err, {"将删除数据库 " + db->path() + " 中 50 个表的共 ", "  表 TB_CORP_BASIC_INFO: ",
+                                    "数据文件中的表文件（", "  TB_CORP_BASIC_INFO.cds: ", "（与数据库相符）"}),
+              "");
+  }
+  if (c.otherEnterprise) {
+    // The refusal the import would give, and no preview of a deletion that cannot happen.
+    EXPECT_EQ(detailProblem(o.err, {"数据文件的企业代码: “K-OTHER”", "数据库未被改动"}), "");
+    EXPECT_EQ(o.err.find("将删除数据库"), std::string::npos) << o.err;
   }
   EXPECT_EQ(snapshot(*db, 1), before);
   EXPECT_FALSE(fs::exists(workFolder()));
@@ -216,10 +219,123 @@ TEST_P(CliDryRun, ShowsThePreviewAndChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(Cases, CliDryRun,
                          ::testing::Values(DryRunCase{"WouldImport", "K-report.dat", false,
                                                       "信息: " + std::string(messages::kDryRun) + "\n", 0},
-                                           DryRunCase{"OtherEnterprise", "K-report.dat", true,
-                                                      "信息: " + std::string(messages::kDryRunRefused) + "\n", 1},
+                                           DryRunCase{
+                                               "OtherEnterprise", "K-report.dat", true,
+                                               "信息: 所选择的数据文件和数据库中的注册信息不相符，数据导入失败！\n", 1},
                                            DryRunCase{"WrongLetter", "W-report.dat", false, kWrongReport, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// A report the import would refuse is refused before the question, by import and by --dry-run
+// alike, with the run's message and cause; nothing is deleted or saved.
+
+enum class Refused { Missing, Folder, Empty, Random, OtherKind, OtherEnterprise, NewerGeneration };
+
+struct RefusalCase {
+  const char* name;
+  Refused report;
+  std::string out;
+  std::vector<std::string> detail;  // words of the cause
+};
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class CliRefusedReport : public Cli, public ::testing::WithParamInterface<std::tuple<RefusalCase, bool>> {};
+
+TEST_P(CliRefusedReport, IsRefusedBeforeTheQuestion) {
+  const auto& [c, dryRun] = GetParam();
+  auto db = std::make_unique<testkit::TempDatabase>();
+  std::string script;
+  for (const std::string& s : testkit::demoDatabaseStatements(Kind::Dev, c.report == Refused::NewerGeneration ? 1 : 2))
+    script += s + ";\n";
+  db->run(script);
+  const std::string report = root_ + "/reports/K-report.dat";
+  testkit::ReportContent content = testkit::demoReportContent(Kind::Dev);
+  switch (c.report) {
+    case Refused::Missing:
+      break;
+    case Refused::Folder:
+      fs::create_directory(report);
+      break;
+    case Refused::Empty:
+      writeReport("K-report.dat", "");
+      break;
+    case Refused::Random:
+      writeReport("K-report.dat", std::string(4096, '\x5a'));
+      break;
+    case Refused::OtherKind:
+      writeReport("K-report.dat", testkit::buildReportFile(testkit::demoReportContent(Kind::Prop)));
+      break;
+    case Refused::OtherEnterprise: {
+      const int col = content.tables[0].columnIndex("FULL_CORPCODE");
+      for (auto& row : content.rows[1]) row[static_cast<std::size_t>(col)] = Value::text("K-OTHER");
+      writeReport("K-report.dat", testkit::buildReportFile(content));
+      break;
+    }
+    case Refused::NewerGeneration:
+      writeReport("K-report.dat", testkit::buildReportFile(content));
+      break;
+  }
+  const auto before = snapshot(*db, 1);
+
+  const Outcome o =
+      cli({"import", "--kind", "1", "--db", db->path(), "--report", report, dryRun ? "--dry-run" : "--yes"});
+  EXPECT_EQ(o.out, c.out);
+  EXPECT_EQ(o.exitCode, 1);
+  std::vector<std::string> words = c.detail;
+  words.push_back("数据库未被改动");
+  EXPECT_EQ(detailProblem(o.err, words), "");
+  EXPECT_EQ(o.err.find("已回滚"), std::string::npos) << o.err;
+  EXPECT_EQ(snapshot(*db, 1), before);
+  EXPECT_FALSE(fs::exists(workFolder()));
+  EXPECT_EQ(filesIn(root_ + "/state/halvoris/safety"), std::vector<fs::path>{});
+}
+
+const std::string kCorrupt = "信息: 数据文件已经损坏，数据导入失败！\n";
+const std::string kUnexpected = "信息: 意外错误，数据导入失败！\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, CliRefusedReport,
+    ::testing::Combine(
+        ::testing::Values(
+            RefusalCase{"Missing", Refused::Missing, kCorrupt, {"打不开数据文件"}},
+            RefusalCase{"Folder", Refused::Folder, kCorrupt, {"打不开数据文件"}},
+            RefusalCase{"Empty", Refused::Empty, kUnexpected, {"数据文件中没有第 1 项的表文件 TB_CORP_BASIC_INFO.cds"}},
+            RefusalCase{"Random", Refused::Random, kCorrupt, {"不是ZIP压缩包"}},
+            RefusalCase{"OtherKindsReport",
+                        Refused::OtherKind,
+                        kUnexpected,
+                        {"数据文件中没有第 1 项的表文件 TB_CORP_BASIC_INFO.cds"}},
+            RefusalCase{"OtherEnterprise",
+                        Refused::OtherEnterprise,
+                        "信息: 所选择的数据文件和数据库中的注册信息不相符，数据导入失败！\n",
+                        {"数据文件的企业代码: “K-OTHER”"}},
+            RefusalCase{"NewerGeneration",
+                        Refused::NewerGeneration,
+                        "信息: 数据文件的版本高于数据库的版本，请先升级数据库，数据导入失败！\n",
+                        {"REGION_CODE", "第一代"}}),
+        ::testing::Bool()),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "DryRun" : "Import");
+    });
+
+// A safety copy given as the report is not imported: the cause names the restore to run instead.
+TEST_F(Cli, ASafetyCopyIsRefusedWithTheRestoreToRun) {
+  auto db = demoDatabase(1);
+  const std::string report = writeReport("K-report.dat", changedDemoReport(1).bytes);
+  ASSERT_EQ(cli({"import", "--kind", "1", "--db", db->path(), "--report", report, "--yes"}).exitCode, 0);
+  const std::vector<fs::path> copies = filesIn(root_ + "/state/halvoris/safety");
+  ASSERT_EQ(copies.size(), 1u);
+  const auto before = snapshot(*db, 1);
+
+  const Outcome o = cli({"import", "--kind", "1", "--db", db->path(), "--report", copies[0].string(), "--yes"});
+  EXPECT_EQ(o.out, "信息: " + std::string(messages::kSafetyCopyNotImported) + "\n");
+  EXPECT_EQ(o.exitCode, 1);
+  EXPECT_EQ(detailProblem(o.err, {"安全副本: " + copies[0].string(), "halvoris-cli restore --kind 1 --db " +
+                                                                         db->path() + " --from " + copies[0].string()}),
+            "");
+  EXPECT_EQ(snapshot(*db, 1), before);
+  EXPECT_EQ(filesIn(root_ + "/state/halvoris/safety"), copies);
+}
 
 }  // namespace
 }  // namespace halvoris::test

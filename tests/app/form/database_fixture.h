@@ -19,10 +19,10 @@ template <typename WindowFixture>
 class OnDemoDatabase : public WindowFixture {
  protected:
   // The window is opened after this, so that it finds the database in the registry.
-  void makeDatabase(Kind kind, const std::string& dbLocPath) {
+  void makeDatabase(Kind kind, const std::string& dbLocPath, int schemaGeneration = 2) {
     kind_ = kind;
     std::string script;
-    for (const std::string& s : testkit::demoDatabaseStatements(kind)) script += s + ";\n";
+    for (const std::string& s : testkit::demoDatabaseStatements(kind, schemaGeneration)) script += s + ";\n";
     db.run(script);
     this->registry.set(SystemKeys(kind), "DBLocPath", dbLocPath.empty() ? db.path() : dbLocPath);
   }
@@ -34,6 +34,14 @@ class OnDemoDatabase : public WindowFixture {
     std::vector<int> counts;
     for (int i = 1; i <= importedEntryCount(kind_, 2); ++i) counts.push_back(rowCount(i));
     return counts;
+  }
+
+  // The attachments to the database other than the one asking: the window's, while it holds one.
+  int otherAttachments() const {
+    return std::stoi(db.query("select count(*) from mon$attachments where mon$attachment_id <> current_connection "
+                              "and mon$system_flag = 0")
+                         .at(0)
+                         .at(0));
   }
 
   testkit::TempDatabase db;

@@ -55,16 +55,21 @@ TEST_P(ReportName, FitsTheKindOrIsRefusedBeforeTheLock) {
   const std::string name = c.name;
   const bool bare = !name.empty() && name.find('/') == std::string::npos;
   setReport(bare ? inFolder(name) : name);
+  if (bare) testkit::writeBytes(inFolder(name), testkit::buildReportFile(testkit::demoReportContent(kind)));
   window.focus.reset();
   watchQuestion();
   const int rows = rowCount(1);
 
   click(FormControl::btnOK);
   EXPECT_TRUE(f->DbChecked());
-  if (c.fits) {
-    // The name passes; the file need not exist to reach the confirmation, answered No here.
+  if (c.fits && bare) {
+    // The name passes and so does the report: the confirmation, answered No here.
     EXPECT_EQ(withoutDetails(dialogs.boxes), std::vector<Box>{kConfirm});
     EXPECT_TRUE(lockedAtQuestion);
+  } else if (c.fits) {
+    // The name passes; the file is not there, which the report's own check tells.
+    EXPECT_EQ(withoutDetails(dialogs.boxes),
+              (std::vector<Box>{{"数据文件已经损坏，数据导入失败！", "信息", MessageIcon::Information, false}}));
   } else {
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].withoutDetail(),
@@ -118,7 +123,7 @@ TEST_P(Import, YesReplacesTheRowsAndReportsSuccess) {
   EXPECT_EQ(window.progressMax, 50);
   EXPECT_EQ(window.progressPosition(), 50);
   expectIdle();
-  dm->CloseDatabase();  // commits what the import left in the transaction
+  EXPECT_EQ(otherAttachments(), 0);
   EXPECT_EQ(rowCounts(), designed);
 }
 
@@ -175,7 +180,7 @@ TEST_F(OnDatabase, ASafetyCopyChosenAsTheReportPutsTheDatabaseBack) {
   EXPECT_EQ(dialogs.boxes[1].withoutDetail(), (Box{"数据恢复成功！", "信息", MessageIcon::Information, false}));
   EXPECT_TRUE(lockedAtQuestion);
   expectIdle();
-  dm->CloseDatabase();
+  EXPECT_EQ(otherAttachments(), 0);
   EXPECT_EQ(rowCounts(), before);
   EXPECT_EQ(safetyCopiesOf(db.path()).size(), 2u);  // what the restore replaced is kept too
 }
@@ -183,6 +188,100 @@ TEST_F(OnDatabase, ASafetyCopyChosenAsTheReportPutsTheDatabaseBack) {
 INSTANTIATE_TEST_SUITE_P(Kinds, Import,
                          ::testing::Values(ImportCase{1, "K-report.dat"}, ImportCase{2, "W-report.dat"},
                                            ImportCase{5, "c-report.dat"}));
+
+std::vector<std::filesystem::path> filesIn(const std::string& folder) {
+  std::vector<std::filesystem::path> files;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(pathFromNative(folder), ec), end; !ec && it != end; it.increment(ec))
+    files.push_back(it->path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// Reports the import would refuse: refused at once with the run's message, before the question.
+enum class Refused { Missing, Folder, Empty, Random, OtherKind, OtherEnterprise, NewerGeneration };
+
+struct RefusalCase {
+  const char* name;
+  Refused report;
+  const char* message;
+  std::vector<std::string> detail;  // words of the cause
+};
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class RefusedReport : public OnDatabase, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(RefusedReport, IsRefusedBeforeTheQuestionAndNothingChanges) {
+  const RefusalCase& c = GetParam();
+  makeDatabase(Kind::Dev, {}, c.report == Refused::NewerGeneration ? 1 : 2);
+  open();
+  const std::string report = inFolder("K-report.dat");
+  testkit::ReportContent content = testkit::demoReportContent(Kind::Dev);
+  switch (c.report) {
+    case Refused::Missing:
+      break;
+    case Refused::Folder:
+      std::filesystem::create_directory(pathFromNative(report));
+      break;
+    case Refused::Empty:
+      testkit::writeBytes(report, "");
+      break;
+    case Refused::Random:
+      testkit::writeBytes(report, std::string(4096, '\x5a'));
+      break;
+    case Refused::OtherKind:
+      testkit::writeBytes(report, testkit::buildReportFile(testkit::demoReportContent(Kind::Prop)));
+      break;
+    case Refused::OtherEnterprise: {
+      const int col = content.tables[0].columnIndex("FULL_CORPCODE");
+      for (auto& row : content.rows[1]) row[static_cast<std::size_t>(col)] = Value::text("K-OTHER");
+      testkit::writeBytes(report, testkit::buildReportFile(content));
+      break;
+    }
+    case Refused::NewerGeneration:
+      testkit::writeBytes(report, testkit::buildReportFile(content));
+      break;
+  }
+  setReport(report);
+  dialogs.answers = {true};  // were it asked, the import would go ahead
+  const auto before = rowCounts();
+  const auto copiesBefore = filesIn(defaultSafetyFolder());
+
+  click(FormControl::btnOK);
+  ASSERT_EQ(dialogs.boxes.size(), 1u) << dialogs.boxes.front().text;
+  EXPECT_EQ(dialogs.boxes[0].withoutDetail(), (Box{c.message, "信息", MessageIcon::Information, false}));
+  std::vector<std::string> words = c.detail;
+  words.push_back("数据库未被改动");
+  EXPECT_EQ(dialogs.boxes[0].missingFromDetail(words), "") << dialogs.boxes[0].detailText();
+  EXPECT_EQ(dialogs.boxes[0].detailText().find("已回滚"), std::string::npos) << dialogs.boxes[0].detailText();
+  EXPECT_EQ(rowCounts(), before);
+  EXPECT_EQ(filesIn(defaultSafetyFolder()), copiesBefore);
+  expectIdle();
+  EXPECT_EQ(otherAttachments(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, RefusedReport,
+    ::testing::Values(RefusalCase{"Missing", Refused::Missing, "数据文件已经损坏，数据导入失败！", {"打不开数据文件"}},
+                      RefusalCase{"Folder", Refused::Folder, "数据文件已经损坏，数据导入失败！", {"打不开数据文件"}},
+                      RefusalCase{"Empty",
+                                  Refused::Empty,
+                                  "意外错误，数据导入失败！",
+                                  {"数据文件中没有第 1 项的表文件 TB_CORP_BASIC_INFO.cds"}},
+                      RefusalCase{"Random", Refused::Random, "数据文件已经损坏，数据导入失败！", {"不是ZIP压缩包"}},
+                      RefusalCase{"OtherKindsReport",
+                                  Refused::OtherKind,
+                                  "意外错误，数据导入失败！",
+                                  {"数据文件中没有第 1 项的表文件 TB_CORP_BASIC_INFO.cds"}},
+                      RefusalCase{"OtherEnterprise",
+                                  Refused::OtherEnterprise,
+                                  "所选择的数据文件和数据库中的注册信息不相符，数据导入失败！",
+                                  {"数据文件的企业代码: “K-OTHER”"}},
+                      RefusalCase{"NewerGeneration",
+                                  Refused::NewerGeneration,
+                                  "数据文件的版本高于数据库的版本，请先升级数据库，数据导入失败！",
+                                  {"REGION_CODE", "第一代"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OnDatabase, NoLeavesTheDatabaseAndTheWindowAsTheyWere) {
   openOn(Kind::Dev);
@@ -195,32 +294,40 @@ TEST_F(OnDatabase, NoLeavesTheDatabaseAndTheWindowAsTheyWere) {
   click(FormControl::btnOK);
   EXPECT_EQ(withoutDetails(dialogs.boxes), std::vector<Box>{kConfirm});
   expectIdle();
-  dm->CloseDatabase();
+  EXPECT_EQ(otherAttachments(), 0);
   EXPECT_EQ(rowCounts(), before);
+  EXPECT_TRUE(safetyCopiesOf(db.path()).empty());
 }
 
-TEST_F(OnDatabase, AFailedImportReturnsToIdle) {
+// The run keeps its own checks: a report that changes while the question is open is refused by them.
+TEST_F(OnDatabase, AReportDamagedDuringTheQuestionFailsTheRunAndReturnsToIdle) {
   openOn(Kind::Dev);
-  setReport(inFolder("K-missing.dat"));
+  const std::string report = inFolder("K-report.dat");
+  testkit::writeBytes(report, testkit::buildReportFile(testkit::demoReportContent(Kind::Dev)));
+  const auto before = rowCounts();
+  setReport(report);
   dialogs.answers = {true};
+  dialogs.onQuestion = [&] { testkit::writeBytes(report, "no longer an archive"); };
   click(FormControl::btnOK);
   ASSERT_EQ(dialogs.boxes.size(), 2u);
   EXPECT_EQ(dialogs.boxes[1].text, "数据文件已经损坏，数据导入失败！");
   // Behind the details button: the report and why it could not be used.
-  EXPECT_EQ(dialogs.boxes[1].missingFromDetail({"数据文件: " + inFolder("K-missing.dat"), "打不开数据文件", "已回滚"}),
-            "")
+  EXPECT_EQ(dialogs.boxes[1].missingFromDetail({"数据文件: " + report, "不是ZIP压缩包"}), "")
       << dialogs.boxes[1].detailText();
   expectIdle();
+  EXPECT_EQ(otherAttachments(), 0);
+  EXPECT_EQ(rowCounts(), before);
   // The window's import is in the run log too.
   std::ifstream log(pathFromNative(defaultRunLogPath()));
   std::stringstream text;
   text << log.rdbuf();
-  EXPECT_NE(text.str().find("数据文件: " + inFolder("K-missing.dat")), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("数据文件: " + report), std::string::npos) << text.str();
 }
 
 TEST_F(OnDatabase, RunningEditionIsNamedAndNothingIsTried) {
   openOn(Kind::Prop);
   setReport(inFolder("W0001.dat"));
+  testkit::writeBytes(inFolder("W0001.dat"), testkit::buildReportFile(testkit::demoReportContent(Kind::Prop)));
   {
     NamedMutex edition(SystemMutexNames(Kind::Prop));
     ASSERT_FALSE(edition.alreadyExisted());
@@ -283,6 +390,7 @@ TEST_F(OnDatabase, TestButtonReportsTheConnection) {
             (std::vector<Box>{{"成功连接到数据库。", "信息", MessageIcon::Warning, false}}));
   EXPECT_TRUE(f->DbChecked());
   EXPECT_EQ(f->DbCorpCode(), testkit::demoCorpCode(Kind::Appr));
+  EXPECT_EQ(otherAttachments(), 0);
   window.textOf(FileEdit::DBFilename) = inFolder("missing.gdb");
   click(FormControl::btnTestConnect);
   EXPECT_EQ(dialogs.boxes.back().withoutDetail(), (Box{"无法连接到数据库。", "信息", MessageIcon::Warning, false}));

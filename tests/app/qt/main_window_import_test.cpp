@@ -50,13 +50,14 @@ TEST_P(ReportName, FitsTheKindOrIsRefusedBeforeTheLock) {
   const std::string name = c.name;
   const bool bare = !name.empty() && name.find('/') == std::string::npos;
   w->FnE_Dat->setText(QString::fromStdString(bare ? inFolder(name) : name));
+  if (bare) testkit::writeBytes(inFolder(name), testkit::buildReportFile(testkit::demoReportContent(kind)));
   watchQuestion();
   const int rows = rowCount(1);
 
   QTest::mouseClick(w->btnOK, Qt::LeftButton);
   EXPECT_TRUE(w->handlers().DbChecked());
   if (c.fits) {
-    // The name passes; the file need not exist to reach the confirmation, answered No here.
+    // The name passes and so does the report: the confirmation, answered No here.
     EXPECT_EQ(withoutDetails(dialogs.boxes), std::vector<Box>{kConfirm});
     EXPECT_TRUE(lockedAtQuestion);
   } else {
