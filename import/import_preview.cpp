@@ -100,27 +100,28 @@ ImportPreview previewImport(db::Database& database, db::Transaction& transaction
 
 Detail previewDetail(const ImportPreview& p, const std::string& databasePath, const std::string& dbCorpCode) {
   Detail d;
-  int empty = 0;
-  d.push_back("将删除数据库 " + utf8FromNative(databasePath) + " 中 " + std::to_string(p.tables.size()) + " 个表的共 " +
-              std::to_string(p.totalRows()) + " 行（删除前保存安全副本）:");
-  for (const auto& t : p.tables)
-    if (t.rows > 0)
-      d.push_back("  表 " + t.name + ": " + std::to_string(t.rows) + " 行");
-    else
-      ++empty;
-  if (empty > 0) d.push_back("  其余 " + std::to_string(empty) + " 个表为空");
   if (!p.reportProblem.empty()) d.push_back("数据文件: " + p.reportProblem);
   Detail files;
   for (const auto& e : p.entries)
     if (e.name != kSafetyRecordEntry) files.push_back("  " + e.name + ": " + std::to_string(e.size) + " 字节");
   d.push_back("数据文件中的表文件（" + std::to_string(files.size()) + " 个）:");
   d.insert(d.end(), files.begin(), files.end());
-  const std::string dbCode = "数据库的企业代码: " + shownText(dbCorpCode);
   if (p.reportCorpCode) {
     d.push_back("数据文件的企业代码: " + shownText(*p.reportCorpCode) +
                 (*p.reportCorpCode == dbCorpCode ? "（与数据库相符）" : "（与数据库不相符，导入将被拒绝）"));
   }
-  d.push_back(dbCode);
+  d.push_back("数据库的企业代码: " + shownText(dbCorpCode));
+  d.push_back("将删除数据的表:");
+  int empty = 0;
+  for (const auto& t : p.tables)
+    if (t.rows > 0)
+      d.push_back("  表 " + t.name + ": " + std::to_string(t.rows) + " 行");
+    else
+      ++empty;
+  if (empty > 0) d.push_back("  其余 " + std::to_string(empty) + " 个表为空");
+  // The line that matters comes last, next to the question, where a long list cannot scroll it away.
+  d.push_back("将删除数据库 " + utf8FromNative(databasePath) + " 中 " + std::to_string(p.tables.size()) + " 个表的共 " +
+              std::to_string(p.totalRows()) + " 行（删除前保存安全副本）");
   return d;
 }
 

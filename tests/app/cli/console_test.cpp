@@ -88,7 +88,7 @@ TEST_F(CliConsole, UsageGoesToStandardErrorInUtf8WithLineFeeds) {
   const Outcome o = cli({});
   EXPECT_EQ(o.exitCode, 2);
   EXPECT_EQ(o.out, "");
-  EXPECT_TRUE(o.err.starts_with("usage: halvoris-cli test --kind K [--db PATH]\n")) << o.err;
+  EXPECT_TRUE(o.err.starts_with("用法 / usage: halvoris-cli test --kind K [--db PATH]\n")) << o.err;
   EXPECT_NE(o.err.find("  K: 1 开发企业, 2 物业企业, 3 估价机构, 4 经济机构, 5 拆迁企业\n"), std::string::npos)
       << o.err;
   EXPECT_EQ(o.err.find('\r'), std::string::npos);
@@ -135,7 +135,8 @@ TEST_F(CliConsole, AMissingFileIsNamedInUtf8) {
   const Outcome o = cli({"dump", nativeFromPath(missing)});
   EXPECT_EQ(o.exitCode, 1);
   EXPECT_EQ(o.out, "");
-  EXPECT_EQ(o.err, "cannot load table file " + utf8Of(missing) + ": no such file\n");
+  EXPECT_EQ(o.err, "halvoris-cli dump: " + utf8Of(missing) + ": 文件不存在或不能读取\ncannot load table file " +
+                      utf8Of(missing) + ": no such file\n");
 }
 
 // Another copy of the tool holds its mutex: both commands refuse before anything else.
