@@ -288,7 +288,7 @@ std::string cliHelp() {
   std::string s = "用法 / usage:\n";
   for (const CliCommand& c : kCommands) {
     std::string name(c.name);
-    name.resize(6, ' ');  // the options in one column (restore's run one further)
+    if (name.size() < 6) name.resize(6, ' ');  // the options in one column
     s += "  " + std::string(kProgram) + " " + name + " " + std::string(c.synopsis) + "\n";
   }
   s += "  halvoris-cli COMMAND --help\n";
