@@ -236,7 +236,8 @@ CliParse parseCliCall(const CliCommand& command, const std::vector<std::string>&
       optionsEnded = true;
       continue;
     }
-    if (optionsEnded || !a.starts_with("-") || a == "-") {
+    // A command without options takes any other word as its operand, as it always has ("-x.cds").
+    if (optionsEnded || !a.starts_with("-") || a == "-" || command.options.empty()) {
       if (command.operand.empty() || !call.operands.empty())
         return fail("多余的参数“" + a + "”", "unexpected argument '" + a + "'");
       call.operands.push_back(a);

@@ -202,6 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "用法 / usage: halvoris-cli restore --kind K [--db PATH] --from FILE [--yes]"},
         CommandLineCase{{"dump", "--help"}, 0, true, "用法 / usage: halvoris-cli dump FILE"},
         CommandLineCase{{"dump", "--", "--help"}, 1, false, "halvoris-cli dump: --help: 文件不存在或不能读取"},
+        CommandLineCase{{"dump", "-x.cds"}, 1, false, "halvoris-cli dump: -x.cds: 文件不存在或不能读取"},
         // Usage errors, in both languages, the usage after them.
         CommandLineCase{{}, 2, false, "用法 / usage: halvoris-cli test --kind K [--db PATH]"},
         CommandLineCase{{"frob"}, 2, false, "halvoris-cli: 未知命令“frob” / unknown command 'frob'"},
