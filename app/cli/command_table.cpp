@@ -206,9 +206,6 @@ std::string usageError(std::string_view where, const std::string& zh, const std:
 
 }  // namespace
 
-std::span<const CliOption> cliOptions() { return kOptions; }
-std::span<const CliCommand> cliCommands() { return kCommands; }
-
 const CliCommand* findCliCommand(std::string_view name) {
   for (const CliCommand& c : kCommands)
     if (c.name == name) return &c;

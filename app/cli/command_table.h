@@ -4,7 +4,6 @@
 // the bash completion are all made from it, so that none of them can name an option another lacks.
 
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,7 +38,7 @@ struct CliCommand {
   std::string_view name;
   Bilingual summary;
   std::string_view synopsis;               // after the name: "--kind K [--db PATH]"
-  std::vector<std::string_view> options;   // names from cliOptions()
+  std::vector<std::string_view> options;   // names of the table's options
   std::vector<std::string_view> required;  // options without which the command is a usage error
   std::string_view operand;                // the one operand's placeholder, "FILE"; empty: none
   Bilingual operandHelp;
@@ -47,8 +46,6 @@ struct CliCommand {
   int (*run)(const CliCall& call);
 };
 
-std::span<const CliOption> cliOptions();
-std::span<const CliCommand> cliCommands();
 const CliCommand* findCliCommand(std::string_view name);
 
 // Reads a command's arguments: "--name value" and "--name=value" alike, "--" ends the options.
