@@ -34,24 +34,25 @@ ImportPreview previewImport(db::Database& database, db::Transaction& transaction
 
 Detail previewDetail(const ImportPreview& p, const std::string& databasePath, const std::string& dbCorpCode) {
   Detail d;
+  Detail files;
+  for (const auto& e : p.report.entries)
+    if (e.name != kSafetyRecordEntry) files.push_back("  " + e.name + ": " + std::to_string(e.size) + " 字节");
+  d.push_back("数据文件中的表文件（" + std::to_string(files.size()) + " 个）:");
+  d.insert(d.end(), files.begin(), files.end());
+  // A report of another enterprise is refused before its preview is shown: the codes match here.
+  if (p.report.corpCode) d.push_back("数据文件的企业代码: " + shownText(*p.report.corpCode) + "（与数据库相符）");
+  d.push_back("数据库的企业代码: " + shownText(dbCorpCode));
+  d.push_back("将删除数据的表:");
   int empty = 0;
-  d.push_back("将删除数据库 " + utf8FromNative(databasePath) + " 中 " + std::to_string(p.tables.size()) + " 个表的共 " +
-              std::to_string(p.totalRows()) + " 行（删除前保存安全副本）:");
   for (const auto& t : p.tables)
     if (t.rows > 0)
       d.push_back("  表 " + t.name + ": " + std::to_string(t.rows) + " 行");
     else
       ++empty;
   if (empty > 0) d.push_back("  其余 " + std::to_string(empty) + " 个表为空");
-  Detail files;
-  for (const auto& e : p.report.entries)
-    if (e.name != kSafetyRecordEntry) files.push_back("  " + e.name + ": " + std::to_string(e.size) + " 字节");
-  d.push_back("数据文件中的表文件（" + std::to_string(files.size()) + " 个）:");
-  d.insert(d.end(), files.begin(), files.end());
-  const std::string dbCode = "数据库的企业代码: " + shownText(dbCorpCode);
-  // A report of another enterprise is refused before its preview is shown: the codes match here.
-  if (p.report.corpCode) d.push_back("数据文件的企业代码: " + shownText(*p.report.corpCode) + "（与数据库相符）");
-  d.push_back(dbCode);
+  // The line that matters comes last, next to the question, where a long list cannot scroll it away.
+  d.push_back("将删除数据库 " + utf8FromNative(databasePath) + " 中 " + std::to_string(p.tables.size()) + " 个表的共 " +
+              std::to_string(p.totalRows()) + " 行（删除前保存安全副本）");
   return d;
 }
 

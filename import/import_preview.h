@@ -31,8 +31,8 @@ struct ImportPreview {
 ImportPreview previewImport(db::Database& database, db::Transaction& transaction, Kind kind, int schemaVersion,
                             const std::string& dbCorpCode, const std::string& reportPath);
 
-// The lines of the confirmation's detail: the tables whose rows will be deleted, with their
-// counts; the report's table files; both enterprise codes.
+// The lines of the confirmation's detail: the report's table files, both enterprise codes, the tables
+// whose rows will be deleted with their counts, and last the summary (database, tables, rows).
 Detail previewDetail(const ImportPreview& preview, const std::string& databasePath, const std::string& dbCorpCode);
 
 }  // namespace halvoris

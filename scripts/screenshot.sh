@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Takes docs/window.png: the window on a demo database of kind 1, as a user sees it at start,
+# Takes docs/window.png: the window of kind 1 with a user's database path, as a user sees it at start,
 # drawn by the X server of xvfb-run (no window manager, so no title bar).
 #   scripts/screenshot.sh [BUILD_DIR]    (default: ./build; run ./run build first)
 set -euo pipefail
@@ -16,11 +16,10 @@ trap 'rm -rf "$work"' EXIT
 chmod 700 "$work"
 export XDG_RUNTIME_DIR=$work HALVORIS_REGISTRY=$work/registry.reg FIREBIRD_LOCK=$work/firebird
 
-# The demo: a kind-1 database and the edition's settings pointing at it.
-mkdir -p "$work/data"
-"$build/testkit/halvoris-demo-db" --kind 1 "$work/data/corp.gdb" >/dev/null
-printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\SOFTWARE\\MORV\\Tamsik]\r\n"DBLocPath"="%s"\r\n"AppPath"="%s/"\r\n' \
-  "$work/data/corp.gdb" "$work" >"$HALVORIS_REGISTRY"
+# The edition's settings name a database where a user keeps one: the window shows the path at
+# start and opens the database only when asked to.
+printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\SOFTWARE\\MORV\\Tamsik]\r\n"DBLocPath"="%s"\r\n' \
+  "/home/wang/企业数据/corp.gdb" >"$HALVORIS_REGISTRY"
 
 cat >"$work/shoot.sh" <<'SHOT'
 #!/usr/bin/env bash

@@ -4,6 +4,8 @@
 #include <ostream>
 #include <string>
 
+#include "common/ascii_case.h"
+
 namespace halvoris {
 
 void ConsoleDialogs::print(std::string_view text, std::string_view caption) {
@@ -27,14 +29,19 @@ bool ConsoleDialogs::askYesNo(std::string_view text, std::string_view caption, M
   }
   if (!inIsTerminal_) {
     out_ << "n" << std::endl;
+    err_ << kDetailCaption << ": 没有终端可以回答，所以回答“否”；不经询问就进行，请加上 --yes" << std::endl;
+    err_ << kDetailCaption << ": no terminal to answer on, so the answer is No; add --yes to go ahead without asking"
+         << std::endl;
     return false;
   }
   for (;;) {
     out_ << "[y/n] " << std::flush;
     std::string line;
     if (!std::getline(in_, line)) return false;
-    if (line == "y" || line == "Y" || line == "yes") return true;
-    if (line == "n" || line == "N" || line == "no") return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::string answer = asciiLower(line);
+    if (answer == "y" || answer == "yes" || line == "是") return true;
+    if (answer == "n" || answer == "no" || line == "否") return false;
   }
 }
 

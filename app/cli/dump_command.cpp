@@ -25,9 +25,14 @@ using Json = nlohmann::ordered_json;
 // A report entry larger than this is refused rather than read into memory.
 constexpr std::uint64_t kMaxEntryBytes = std::uint64_t{1} << 30;
 
+// What went wrong in both languages: the Chinese line says what, the English one says exactly why.
 class DumpError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  DumpError(std::string zh, const std::string& en) : std::runtime_error(en), zh_(std::move(zh)) {}
+  const std::string& zh() const { return zh_; }
+
+ private:
+  std::string zh_;
 };
 
 // One line of output. Text is UTF-8 already; a byte that is not is shown as U+FFFD rather than
@@ -81,32 +86,36 @@ void printTable(TableFile& table, std::ostream& out) {
 
 // What the import would unpack, read in memory: the same entries, names and refusals.
 void dumpReport(const std::string& path, std::ostream& out) {
+  const std::string shown = utf8FromNative(path);
+  bool any = false;
   try {
     const ReportArchive archive(path);
     std::vector<char> buffer(65536);
     for (std::size_t i = 0; i < archive.count(); ++i) {
       const std::optional<ArchiveEntry> entry = archive.entry(i);
       if (!entry) continue;  // a folder
-      if (entry->size > kMaxEntryBytes) throw DumpError(entry->name + ": the entry is too large");
+      if (entry->size > kMaxEntryBytes)
+        throw DumpError(shown + ": 条目 " + entry->name + " 太大，不读", entry->name + ": the entry is too large");
       EntryStream stream = archive.open(*entry);
       std::string bytes;
       bytes.reserve(static_cast<std::size_t>(entry->size));
       while (const std::size_t n = stream.read(buffer.data(), buffer.size())) bytes.append(buffer.data(), n);
       stream.close();
       printLine(out, {{"entry", entry->name}});
+      any = true;
       try {
         TableFile table = TableFile::fromBuffer(std::move(bytes));
         printTable(table, out);
       } catch (const tablefile::TableFileError& e) {
-        throw DumpError(entry->name + ": " + e.what());
+        throw DumpError(shown + ": 条目 " + entry->name + " 不是读得出的表文件", entry->name + ": " + e.what());
       }
     }
   } catch (const UnpackFailure& f) {
-    const std::string shown = utf8FromNative(path);
     std::string text = shown + ": " + unpackErrorText(f.error);
     if (!f.detail.empty() && f.detail != shown) text += " (" + f.detail + ")";
-    throw DumpError(text);
+    throw DumpError(shown + ": 上报数据文件读不出", text);
   }
+  if (!any) throw DumpError(shown + ": 其中没有表文件", shown + ": the file holds no table file");
 }
 
 bool isReport(const std::string& path) {
@@ -123,7 +132,7 @@ bool isReport(const std::string& path) {
 
 int runDumpCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.size() != 1 || args[0].empty()) {
-    err << "usage: halvoris-cli dump FILE\n";
+    err << "用法 / usage: halvoris-cli dump FILE\n";
     return 2;
   }
   const std::string& path = args[0];
@@ -131,12 +140,22 @@ int runDumpCommand(const std::vector<std::string>& args, std::ostream& out, std:
     if (isReport(path)) {
       dumpReport(path, out);
     } else {
-      TableFile table = TableFile::load(path);
-      printTable(table, out);
+      try {
+        TableFile table = TableFile::load(path);
+        printTable(table, out);
+      } catch (const tablefile::TableFileError& e) {
+        std::error_code ec;
+        const bool exists = std::filesystem::exists(pathFromNative(path), ec);
+        throw DumpError(utf8FromNative(path) + (exists ? ": 不是读得出的表文件" : ": 文件不存在或不能读取"), e.what());
+      }
     }
+  } catch (const DumpError& e) {
+    out.flush();
+    err << "halvoris-cli dump: " << e.zh() << '\n' << e.what() << '\n';
+    return 1;
   } catch (const std::exception& e) {
     out.flush();
-    err << e.what() << '\n';
+    err << "halvoris-cli dump: " << utf8FromNative(path) << ": 读不出\n" << e.what() << '\n';
     return 1;
   }
   return 0;

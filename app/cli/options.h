@@ -3,7 +3,6 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "common/kinds.h"
 
@@ -21,9 +20,5 @@ struct CliOptions {
   bool yes = false;
   bool dryRun = false;  // import: show what it would delete and write, change nothing
 };
-
-// False with a reason on a usage error.
-bool parseCliOptions(const std::string& command, const std::vector<std::string>& args, CliOptions& options,
-                     std::string& error);
 
 }  // namespace halvoris

@@ -18,7 +18,11 @@ endif()
 
 install(TARGETS halvoris halvoris-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${packaging_dir}/halvoris.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${packaging_dir}/halvoris-cli.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+# The completion and the command line's synopsis come from its command table, so they name what it takes.
+add_custom_command(OUTPUT ${packaging_out}/halvoris-cli.bash
+                   COMMAND halvoris_cli_docs completion ${packaging_out}/halvoris-cli.bash
+                   DEPENDS halvoris_cli_docs)
+install(FILES ${packaging_out}/halvoris-cli.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
         RENAME halvoris-cli)
 install(FILES ${packaging_dir}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
@@ -37,23 +41,36 @@ add_custom_command(OUTPUT ${icon_files}
                    DEPENDS halvoris_render_icon ${CMAKE_SOURCE_DIR}/app/form/halvoris_icon.xpm
                    COMMENT "Rendering the icon at its sizes")
 
-# Manual pages (which name the version) and the changelog go compressed, without a time stamp, as
-# Debian wants them.
-configure_file(${packaging_dir}/halvoris.1 ${packaging_out}/halvoris.1 @ONLY)
-configure_file(${packaging_dir}/halvoris-cli.1 ${packaging_out}/halvoris-cli.1 @ONLY)
-configure_file(${packaging_dir}/changelog ${packaging_out}/changelog COPYONLY)
+# Manual pages, in English and in Simplified Chinese (which name the version), and the changelog go
+# compressed, without a time stamp, as Debian wants them.
 set(gzipped)
-foreach(item IN ITEMS "halvoris.1;${CMAKE_INSTALL_MANDIR}/man1" "halvoris-cli.1;${CMAKE_INSTALL_MANDIR}/man1"
-                      "changelog;${CMAKE_INSTALL_DOCDIR}")
-  list(GET item 0 name)
-  list(GET item 1 destination)
-  add_custom_command(OUTPUT ${packaging_out}/${name}.gz
-                     COMMAND gzip -9n -c ${packaging_out}/${name} > ${packaging_out}/${name}.gz
-                     DEPENDS ${packaging_out}/${name})
-  list(APPEND gzipped ${packaging_out}/${name}.gz)
-  install(FILES ${packaging_out}/${name}.gz DESTINATION ${destination})
+foreach(language IN ITEMS "." zh_CN)
+  set(man_out ${packaging_out}/man/${language})
+  file(MAKE_DIRECTORY ${man_out})
+  foreach(name IN ITEMS halvoris.1 halvoris-cli.1)
+    add_custom_command(OUTPUT ${man_out}/${name}
+                       COMMAND halvoris_cli_docs man ${packaging_dir}/${language}/${name} ${man_out}/${name}
+                       DEPENDS halvoris_cli_docs ${packaging_dir}/${language}/${name})
+  endforeach()
+  if(language STREQUAL ".")
+    set(man_destination ${CMAKE_INSTALL_MANDIR}/man1)
+  else()
+    set(man_destination ${CMAKE_INSTALL_MANDIR}/${language}/man1)
+  endif()
+  foreach(name IN ITEMS halvoris.1 halvoris-cli.1)
+    add_custom_command(OUTPUT ${man_out}/${name}.gz COMMAND gzip -9n -c ${man_out}/${name} > ${man_out}/${name}.gz
+                       DEPENDS ${man_out}/${name})
+    list(APPEND gzipped ${man_out}/${name}.gz)
+    install(FILES ${man_out}/${name}.gz DESTINATION ${man_destination})
+  endforeach()
 endforeach()
-add_custom_target(halvoris_package_files ALL DEPENDS ${icon_files} ${gzipped})
+configure_file(${packaging_dir}/changelog ${packaging_out}/changelog COPYONLY)
+add_custom_command(OUTPUT ${packaging_out}/changelog.gz
+                   COMMAND gzip -9n -c ${packaging_out}/changelog > ${packaging_out}/changelog.gz
+                   DEPENDS ${packaging_out}/changelog)
+list(APPEND gzipped ${packaging_out}/changelog.gz)
+install(FILES ${packaging_out}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+add_custom_target(halvoris_package_files ALL DEPENDS ${icon_files} ${gzipped} ${packaging_out}/halvoris-cli.bash)
 
 find_program(DPKG_PROGRAM dpkg)
 if(DPKG_PROGRAM)

@@ -348,6 +348,9 @@ TEST(ImportPreviewOf, ListsWhatTheImportDeletesAndWhatTheReportHolds) {
             std::string::npos)
       << text;
   EXPECT_NE(text.find("（与数据库相符）"), std::string::npos) << text;
+  // The summary is the last line, next to the question, below the list it sums up.
+  EXPECT_TRUE(d.back().starts_with("将删除数据库 " + h.db.path() + " 中 ")) << text;
+  EXPECT_LT(text.find("  表 " + p.tables[0].name + ": "), text.find("将删除数据库 ")) << text;
 
   // A damaged report is described, not thrown.
   testkit::writeBytes(report, "not a zip");

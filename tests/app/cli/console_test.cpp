@@ -88,7 +88,7 @@ TEST_F(CliConsole, UsageGoesToStandardErrorInUtf8WithLineFeeds) {
   const Outcome o = cli({});
   EXPECT_EQ(o.exitCode, 2);
   EXPECT_EQ(o.out, "");
-  EXPECT_TRUE(o.err.starts_with("usage: halvoris-cli test --kind K [--db PATH]\n")) << o.err;
+  EXPECT_TRUE(o.err.starts_with("用法 / usage: halvoris-cli test --kind K [--db PATH]\n")) << o.err;
   EXPECT_NE(o.err.find("  K: 1 开发企业, 2 物业企业, 3 估价机构, 4 经济机构, 5 拆迁企业\n"), std::string::npos)
       << o.err;
   EXPECT_EQ(o.err.find('\r'), std::string::npos);
@@ -135,7 +135,8 @@ TEST_F(CliConsole, AMissingFileIsNamedInUtf8) {
   const Outcome o = cli({"dump", nativeFromPath(missing)});
   EXPECT_EQ(o.exitCode, 1);
   EXPECT_EQ(o.out, "");
-  EXPECT_EQ(o.err, "cannot load table file " + utf8Of(missing) + ": no such file\n");
+  EXPECT_EQ(o.err, "halvoris-cli dump: " + utf8Of(missing) + ": 文件不存在或不能读取\ncannot load table file " +
+                       utf8Of(missing) + ": no such file\n");
 }
 
 // Another copy of the tool holds its mutex: both commands refuse before anything else.
@@ -152,6 +153,94 @@ TEST_F(CliConsole, AnotherRunningCopyIsRefused) {
     EXPECT_EQ(o.exitCode, 1);
     EXPECT_EQ(o.out, expected);
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The command table's options and help: a command line, its exit code, the stream it writes and
+// that stream's first line. The other stream stays empty.
+
+struct CommandLineCase {
+  std::vector<std::string> args;
+  int exitCode;
+  bool toOut;  // standard output, else standard error
+  std::string firstLine;
+};
+
+void PrintTo(const CommandLineCase& c, std::ostream* os) {
+  for (const std::string& a : c.args) *os << a << ' ';
+}
+
+class CliCommandLine : public CliConsole, public ::testing::WithParamInterface<CommandLineCase> {};
+
+TEST_P(CliCommandLine, ExitsAndAnswersAsTheTableSays) {
+  const CommandLineCase& c = GetParam();
+  const Outcome o = cli(c.args);
+  EXPECT_EQ(o.exitCode, c.exitCode) << o.out << o.err;
+  const std::string& written = c.toOut ? o.out : o.err;
+  EXPECT_EQ(written.substr(0, written.find('\n')), c.firstLine) << written;
+  EXPECT_EQ(c.toOut ? o.err : o.out, "");
+}
+
+const std::string kImportUsage =
+    "用法 / usage: halvoris-cli import --kind K [--db PATH] --report FILE [--yes | --dry-run]";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliCommandLine,
+    ::testing::Values(
+        CommandLineCase{{"--help"}, 0, true, "用法 / usage:"}, CommandLineCase{{"-h"}, 0, true, "用法 / usage:"},
+        CommandLineCase{{"help"}, 0, true, "用法 / usage:"},
+        CommandLineCase{{"-V"}, 0, true, "halvoris-cli " HALVORIS_VERSION},
+        CommandLineCase{{"--version"}, 0, true, "halvoris-cli " HALVORIS_VERSION},
+        // Each command's own help, wherever --help stands before "--".
+        CommandLineCase{{"import", "--help"}, 0, true, kImportUsage},
+        CommandLineCase{{"import", "--kind", "1", "-h", "--bogus"}, 0, true, kImportUsage},
+        CommandLineCase{{"help", "import"}, 0, true, kImportUsage},
+        CommandLineCase{{"test", "--help"}, 0, true, "用法 / usage: halvoris-cli test --kind K [--db PATH]"},
+        CommandLineCase{{"restore", "--help"},
+                        0,
+                        true,
+                        "用法 / usage: halvoris-cli restore --kind K [--db PATH] --from FILE [--yes]"},
+        CommandLineCase{{"dump", "--help"}, 0, true, "用法 / usage: halvoris-cli dump FILE"},
+        CommandLineCase{{"dump", "--", "--help"}, 1, false, "halvoris-cli dump: --help: 文件不存在或不能读取"},
+        CommandLineCase{{"dump", "-x.cds"}, 1, false, "halvoris-cli dump: -x.cds: 文件不存在或不能读取"},
+        // Usage errors, in both languages, the usage after them.
+        CommandLineCase{{}, 2, false, "用法 / usage: halvoris-cli test --kind K [--db PATH]"},
+        CommandLineCase{{"frob"}, 2, false, "halvoris-cli: 未知命令“frob” / unknown command 'frob'"},
+        CommandLineCase{{"help", "frob"}, 2, false, "halvoris-cli help: 没有命令“frob” / no command 'frob'"},
+        CommandLineCase{
+            {"test", "--bogus"}, 2, false, "halvoris-cli test: 未知选项“--bogus” / unknown option '--bogus'"},
+        CommandLineCase{{"test", "--yes"}, 2, false, "halvoris-cli test: 未知选项“--yes” / unknown option '--yes'"},
+        CommandLineCase{{"test", "--kind=9"}, 2, false, "halvoris-cli test: --kind 只取 1 到 5 / --kind takes 1 to 5"},
+        CommandLineCase{{"test", "--kind="}, 2, false, "halvoris-cli test: --kind 只取 1 到 5 / --kind takes 1 to 5"},
+        CommandLineCase{
+            {"test", "--kind"}, 2, false, "halvoris-cli test: 选项 --kind 需要一个值 / option --kind needs a value"},
+        CommandLineCase{{"import", "--report", "K.dat", "--yes=1"},
+                        2,
+                        false,
+                        "halvoris-cli import: 选项 --yes 不带值 / option --yes takes no value"},
+        CommandLineCase{
+            {"import", "--kind=1"}, 2, false, "halvoris-cli import: 需要 --report FILE / import needs --report FILE"},
+        CommandLineCase{{"restore"}, 2, false, "halvoris-cli restore: 需要 --from FILE / restore needs --from FILE"},
+        CommandLineCase{
+            {"test", "extra"}, 2, false, "halvoris-cli test: 多余的参数“extra” / unexpected argument 'extra'"},
+        CommandLineCase{{"dump"}, 2, false, "halvoris-cli dump: 缺少 FILE / FILE is missing"},
+        CommandLineCase{{"dump", "a", "b"}, 2, false, "halvoris-cli dump: 多余的参数“b” / unexpected argument 'b'"}));
+
+// The help names this platform's places, never the other's.
+TEST_F(CliConsole, HelpNamesThePlatformsPlaces) {
+  const Outcome o = cli({"--help"});
+  ASSERT_EQ(o.exitCode, 0);
+#ifdef _WIN32
+  const std::vector<std::string> named{"%LOCALAPPDATA%\\Halvoris\\safety\\", "%LOCALAPPDATA%\\Halvoris\\import.log",
+                                       "HKEY_CURRENT_USER\\SOFTWARE\\MORV\\"};
+  const std::vector<std::string> unnamed{"~/", "XDG_", "man halvoris-cli"};
+#else
+  const std::vector<std::string> named{"~/.local/state/halvoris/safety/", "~/.local/state/halvoris/import.log",
+                                       "~/.config/MORV/registry.reg", "man halvoris-cli"};
+  const std::vector<std::string> unnamed{"%LOCALAPPDATA%", "HKEY_"};
+#endif
+  for (const std::string& place : named) EXPECT_NE(o.out.find(place), std::string::npos) << place << "\n" << o.out;
+  for (const std::string& place : unnamed) EXPECT_EQ(o.out.find(place), std::string::npos) << place << "\n" << o.out;
 }
 
 }  // namespace

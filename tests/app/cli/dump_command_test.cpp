@@ -213,15 +213,22 @@ TEST_F(DumpCommand, ReadsReportsAsTheImportDoes) {
     testkit::writeBytes(path(name), bytes);
     const DumpRun r = dump({path(name)});
     EXPECT_EQ(r.code, 1) << name;
-    EXPECT_TRUE(r.err.starts_with(path(name) + ": " + unpackErrorText(error))) << name << ": " << r.err;
+    EXPECT_TRUE(r.err.starts_with("halvoris-cli dump: " + path(name) + ": 上报数据文件读不出\n" + path(name) + ": " +
+                                  unpackErrorText(error)))
+        << name << ": " << r.err;
   }
 }
 
-TEST_F(DumpCommand, ZeroByteReportIsEmpty) {
+// A file with no table file in it prints nothing, and that is a failure, not an empty success.
+TEST_F(DumpCommand, AReportWithoutTableFilesIsRefused) {
   std::ofstream(path("R.dat"), std::ios::binary).close();
-  const DumpRun r = dump({path("R.dat")});
-  EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(r.out, "");
+  testkit::writeBytes(path("folders.dat"), testkit::buildReport({{"\u6570\u636E/", ""}}));
+  for (const std::string& file : {path("R.dat"), path("folders.dat")}) {
+    const DumpRun r = dump({file});
+    EXPECT_EQ(r.code, 1) << file;
+    EXPECT_EQ(r.out, "") << file;
+    EXPECT_EQ(r.err, "halvoris-cli dump: " + file + ": 其中没有表文件\n" + file + ": the file holds no table file\n");
+  }
 }
 
 }  // namespace

@@ -74,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  "",
                                  std::string(kConfirm) + "n\n",
                                  1,
-                                 false},
+                                 false,
+                                 {"没有终端可以回答", "请加上 --yes", "add --yes"}},
                       ImportCase{"WrongLetter",
                                  kImportArgs,
                                  "W-report.dat",
@@ -169,6 +170,9 @@ TEST_P(CliOnTerminal, AsksAndShowsProgress) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, CliOnTerminal,
                          ::testing::Values(TerminalCase{"Yes", "y\n", 1, true}, TerminalCase{"No", "n\n", 1, false},
+                                           TerminalCase{"ChineseYes", "是\n", 1, true},
+                                           TerminalCase{"ChineseNo", "否\n", 1, false},
+                                           TerminalCase{"WordInCapitals", "YES\n", 1, true},
                                            TerminalCase{"AskedAgainUntilAnswered", "maybe\n\nY\n", 3, true},
                                            TerminalCase{"EndOfInputIsNo", "\x04", 1, false}),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -60,6 +60,16 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CliTestCommand,
     ::testing::Values(
         TestCase{"DbGiven", 1, {}, {"--kind", "1", "--db", "{db}"}, {}, "", kConnected, 0},
+        TestCase{"ValuesAfterEqualsSigns", 1, {}, {"--db={db}", "--kind=1"}, {}, "", kConnected, 0},
+        // The setting's path is not the one checked: only the value after "=" counts.
+        TestCase{"EqualsSignBeatsTheSetting",
+                 1,
+                 {{"Tamsik", "DBLocPath=/nonexistent/corp.fdb"}},
+                 {"--kind=1", "--db={db}"},
+                 {},
+                 "",
+                 kConnected,
+                 0},
         TestCase{"DbGivenBeatsTheSetting",
                  1,
                  {{"Tamsik", "DBLocPath=/nonexistent/corp.fdb"}},

@@ -141,6 +141,12 @@ for option in kind db report from yes dry\\-run help version; do
 done
 [[ $out == *'"halvoris '"$version"'"'* ]] || fail "manual page halvoris-cli(1) does not name version $version"
 zcat /usr/share/man/man1/halvoris.1.gz >/dev/null 2>&1 || fail "no manual page halvoris(1)"
+for page in halvoris halvoris-cli; do
+  out=$(zcat /usr/share/man/zh_CN/man1/$page.1.gz 2>&1)
+  for section in 概述 描述 安全副本 运行日志 退出码; do
+    [[ $out == *".SH $section"* ]] || fail "Chinese manual page $page(1) lacks $section"
+  done
+done
 # What bash offers after each typed line (a trailing blank starts a new word).
 out=$(bash -c 'source /usr/share/bash-completion/bash_completion
   source /usr/share/bash-completion/completions/halvoris-cli
