@@ -133,18 +133,19 @@ void copyRows(CopyComponents& c, const std::string& filePath, std::string_view t
       if (keyFieldIndex >= 0) {
         progress.column = keyColumn.empty() ? std::string(keyField) : keyColumn;
         row.key = file.integer(keyFieldIndex);
+        row.keyNull = file.isNull(keyFieldIndex);
         progress.column.clear();
       }
     } catch (const std::exception&) {
       const std::string column = progress.column;
-      writer.flush();  // the rows before this one are written, as row by row
+      writer.finish();  // the rows before this one are written, as row by row
       progress.at(row.position);
       progress.column = column;
       throw;
     }
     writer.add(std::move(row));
   }
-  writer.flush();
+  writer.finish();
 }
 
 }  // namespace
