@@ -10,6 +10,7 @@
 #include "import/block_writer.h"
 #include "import/copy_rows.h"
 #include "import/derived_tables.h"
+#include "import/table_file_prefetch.h"
 
 namespace halvoris {
 
@@ -81,7 +82,7 @@ void copyRows(CopyComponents& c, const std::string& filePath, std::string_view t
   }
   c.CDS_Dat.reset();
   report.source = source;
-  c.CDS_Dat = TableFile::load(source);
+  c.CDS_Dat = c.files ? c.files->take(source) : TableFile::load(source);
   TableFile& file = *c.CDS_Dat;
 
   // The target's columns, in database order, without fetching a row.
