@@ -302,7 +302,7 @@ bool BlockWriter::hasTriggers() {
     const std::string name = asciiUpper(table_);
     triggers_ = database_
                     .selectInteger("select count(*) from RDB$TRIGGERS where RDB$RELATION_NAME = '" + name +
-                                   "' and coalesce(RDB$TRIGGER_INACTIVE, 0) = 0")
+                                   "' and (RDB$TRIGGER_INACTIVE is null or RDB$TRIGGER_INACTIVE = 0)")
                     .value_or(0) > 0;
     progress_.report.road = road();
   }
@@ -326,11 +326,11 @@ void BlockWriter::writeAlone(const PendingRow& r) {
     generator_->advanceTo(r.key, last_);
     if (generator_->stepsInClient() != inClient) progress_.report.road = road();
   }
-  // The engine's message of a text too long names no column; the column is known here.
-  for (std::size_t i = 0; i < r.values.size() && progress_.column.empty(); ++i)
-    if (!single_.fitsParam(static_cast<int>(i), r.values[i])) progress_.column = names_[i];
-  for (std::size_t i = 0; i < r.values.size(); ++i) single_.setParam(static_cast<int>(i), r.values[i]);
   try {
+    // The engine's message of a text too long names no column; the column is known here.
+    for (std::size_t i = 0; i < r.values.size() && progress_.column.empty(); ++i)
+      if (!single_.fitsParam(static_cast<int>(i), r.values[i])) progress_.column = names_[i];
+    for (std::size_t i = 0; i < r.values.size(); ++i) single_.setParam(static_cast<int>(i), r.values[i]);
     single_.execute();
   } catch (...) {
     // The generator ends where the loop leaves it after the failing row's advance.

@@ -1,7 +1,6 @@
 #pragma once
-// Loads the table files of a run in turn, each one while the table before it is written: a load
-// (the file read into memory and its rows indexed) waits on the disk, not on the database, so the
-// copy no longer waits on it. At most one file is loaded ahead.
+// Reads the table files of a run in turn, each one while the table before it is written, so that
+// the copy does not wait on the disk. At most one file is read ahead.
 
 #include <cstddef>
 #include <future>
@@ -20,8 +19,8 @@ class TableFilePrefetch {
   TableFilePrefetch(const TableFilePrefetch&) = delete;
   TableFilePrefetch& operator=(const TableFilePrefetch&) = delete;
 
-  // The file at `path`, as TableFile::load gives it (its errors included), loaded ahead when it
-  // was the next one expected; then the file after it in the list starts loading.
+  // The file at `path`, as TableFile::load gives it (its errors included), read ahead when it
+  // was the next one expected; then the file after it in the list starts being read.
   tablefile::TableFile take(const std::string& path);
 
  private:
@@ -29,7 +28,8 @@ class TableFilePrefetch {
 
   std::vector<std::string> paths_;
   std::size_t aheadIndex_ = 0;
-  std::future<tablefile::TableFile> ahead_;
+  std::string aheadBytes_;   // the file ahead, as read
+  std::future<bool> ahead_;  // whether the whole file was read
 };
 
 }  // namespace halvoris

@@ -382,18 +382,35 @@ TEST_P(CopyRoad, TheRoadNamesWhatTheServerRefused) {
       "再次执行带返回值的 EXECUTE BLOCK（SQLCODE -502，引擎代码 335544569/335544436/335544576），"
       "改用不带返回值的块，块后读生成器";
   const std::string blobText = "BLOB 参数以文本传值（SQLCODE -303，引擎代码 335544378/335544414";
+  // The server, the form its version picks (the road begins with it), and what it refuses on the way.
+  const std::string returning = "每块至多 32 行（EXECUTE BLOCK，生成器在块内用 MAXVALUE 推进）";
+  const std::string readAfter = "每块至多 32 行（EXECUTE BLOCK，生成器在块内用 MAXVALUE 推进，块后读生成器）";
+  const std::string caseAfter = "每块至多 32 行（EXECUTE BLOCK，生成器在块内用 CASE 推进，块后读生成器）";
+  const std::string alone = "逐行，生成器的步长在本地算出，只在表尾（及键值为空的行之前）一次推进到位";
   struct Expected {
     const char* profile;
+    std::string form;
     std::vector<std::string> named;
   } expected[] = {
-      {"fb21-unannounced", {again, blobText}},
-      {"fb20-unannounced", {"块内的 MAXVALUE（SQLCODE -804", "改用 CASE", again, blobText}},
+      {"", returning, {}},
+      {"fb25", returning, {}},
+      {"fb21", readAfter, {}},
+      {"fb20", caseAfter, {}},
+      {"fb15", alone, {}},
+      {"ib6", alone, {}},
+      {"fb21-unannounced", readAfter, {again, blobText}},
+      {"fb20-unannounced", caseAfter, {"块内的 MAXVALUE（SQLCODE -804", "改用 CASE", again, blobText}},
       {"fb15-unannounced",
+       alone,
        {"EXECUTE BLOCK（SQLCODE -104", "逐行写入", "一步推进生成器（MAXVALUE 与参数）（SQLCODE -804"}},
   };
+  std::string form;
   std::vector<std::string> named;
   for (const Expected& e : expected)
-    if (p == e.profile) named = e.named;
+    if (p == e.profile) {
+      form = e.form;
+      named = e.named;
+    }
 
   db->execute("create table TB_REFUSED (K integer, I integer, MEMO blob sub_type 1)");
   db->execute("create generator GEN_REFUSED");
@@ -418,6 +435,7 @@ TEST_P(CopyRoad, TheRoadNamesWhatTheServerRefused) {
   for (std::int64_t k : keys)
     if (k > last) last = g = std::max(g + 1, k);
   EXPECT_EQ(generator("GEN_REFUSED"), g);
+  EXPECT_TRUE(report.road.starts_with(form)) << form << "\n" << report.road;
   for (const std::string& n : named) EXPECT_NE(report.road.find(n), std::string::npos) << n << "\n" << report.road;
   if (named.empty()) {
     EXPECT_EQ(report.road.find("服务器拒绝"), std::string::npos) << report.road;
