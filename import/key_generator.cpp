@@ -61,8 +61,8 @@ void KeyGenerator::advanceTo(std::int64_t key, std::int64_t& last) {
     value = run(advanceStatement_, advanceSql_, key);
   } else {
     // A step of 1 (GEN_ID(G, 1)), then, when the key is still ahead, the rest of the way as a literal:
-    // one execution where keys follow one another (as often), three round trips (a prepare
-    // among them) for a gap, where steps of 1 would cost one per value passed. Between the two
+    // one request where keys follow one another (as often), two for a gap, where steps of 1
+    // would cost one per value passed. Between the two
     // another connection could move the generator; it then ends that much further, never lower.
     value = run(nextStatement_, nextSql_, std::nullopt);
     if (value && *value < key) value = step(key - *value);
