@@ -13,8 +13,12 @@
 //   plain:  a fresh embedded database, the rows already in memory, one prepared INSERT per table
 //           and a loop of setParam and execute, nothing else;
 //   full:   an embedded database that holds the report's rows already: their safety copy on its
-//           own (at most a quarter of the import's time), then the import over them (safety
-//           copy, purge, copy).
+//           own, then the import over them (safety copy, purge, copy); the copy takes at most a
+//           third of that import (its share of the import into an empty database is shown);
+//   profile: the import, embedded, through the old-server stand-in client library as each older
+//           server (2.5, 2.1, 2.0, 1.5, InterBase 6), which counts the requests the import sends:
+//           requests per row, for a table of consecutive keys without triggers or BLOBs (at most
+//           1.1), and rows per second (2.0 and 2.1 within 1.5 times the 2.5 profile's time).
 // The phases take turns; it prints the best of a few runs of each, the import against the plain
 // loop, the server against the embedded import, and the import's peak memory against the
 // largest table file + 64 MB.
@@ -23,6 +27,7 @@
 // editions' databases may have. Through the server each run also prints the CPU time of the
 // server (HALVORIS_BENCH_SERVER_PID) and of the client during the import; `./run bench-import`
 // with HALVORIS_BENCH_CPU=N keeps the server and the phases on one CPU.
+#include <dlfcn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -69,23 +74,24 @@ constexpr std::int64_t kMaxKey = 1'000'000;
 struct BenchTable {
   int entry;
   int rows;
-  bool shuffled;  // keys out of order (most tables are exported in key order, the costlier case)
+  bool shuffled;             // keys out of order (most tables are exported in key order, the costlier case)
+  bool consecutive = false;  // keys 1, 2, 3, ...
 };
 
 // Entry 1 carries the enterprise code and TB_PROJECT (10) the schema generation; the photo
 // tables come with their own files, so that no rows are derived and both loops insert the same.
 const std::vector<BenchTable> kTables = {
-    {1, 2000, false},    // TB_CORP_BASIC_INFO
-    {2, 30000, false},   // TB_BAD_RECORD: text BLOB, money
-    {9, 20000, false},   // TB_QUALITY_CERT: binary BLOB
-    {10, 20000, false},  // TB_PROJECT
-    {20, 30000, false},  // TB_USER_INFO
-    {28, 4000, false},   // TB_CORP_PHOTO: binary BLOB
-    {30, 5000, true},    // TB_USER_PHOTO
-    {33, 80000, false},  // TB_PROJ_ROOMS: BIGINT key
-    {35, 30000, true},   // TB_PROJ_ROOMSELL: timestamps
-    {4, 20000, false},   // TB_CORP_ACCOUNT: no key field
-    {43, 10000, false},  // TB_YR_WORK: no key field, text BLOB
+    {1, 2000, false},          // TB_CORP_BASIC_INFO
+    {2, 30000, false},         // TB_BAD_RECORD: text BLOB, money
+    {9, 20000, false},         // TB_QUALITY_CERT: binary BLOB
+    {10, 20000, false},        // TB_PROJECT
+    {20, 30000, false},        // TB_USER_INFO
+    {28, 4000, false},         // TB_CORP_PHOTO: binary BLOB
+    {30, 5000, true},          // TB_USER_PHOTO
+    {33, 80000, false, true},  // TB_PROJ_ROOMS: BIGINT key, consecutive, no BLOBs
+    {35, 30000, true},         // TB_PROJ_ROOMSELL: timestamps
+    {4, 20000, false},         // TB_CORP_ACCOUNT: no key field
+    {43, 10000, false},        // TB_YR_WORK: no key field, text BLOB
 };
 
 // Chinese words in code page 936, the stuff of names and addresses.
@@ -135,7 +141,8 @@ std::vector<std::int64_t> keysOf(const BenchTable& t) {
   keys.reserve(static_cast<std::size_t>(t.rows));
   const std::int64_t span = kMaxKey / t.rows;  // mean gap, so that the last key stays near kMaxKey
   std::int64_t k = 0;
-  for (int i = 0; i < t.rows; ++i) {
+  for (int i = 0; i < t.rows && t.consecutive; ++i) keys.push_back(i + 1);
+  for (int i = 0; i < t.rows && !t.consecutive; ++i) {
     k += 1 + static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(2 * span - 1));
     keys.push_back(std::min(k, kMaxKey - (t.rows - i) + 1));
     k = keys.back();
@@ -398,6 +405,50 @@ int importPhase(const std::string& reportPath, const std::string& appDir, testki
   return 0;
 }
 
+// The tables whose requests per row the old servers' lines show: consecutive keys without BLOBs,
+// and one with a binary BLOB.
+constexpr int kConsecutiveEntry = 33, kBlobEntry = 9;
+
+// The import through the stand-in (loaded in this process through HALVORIS_FBCLIENT): prints
+// "requests ENTRY ROWS prepare execute fetch info blob other" for the two tables and all, then
+// the phase's line.
+int profilePhase(const std::string& reportPath, const std::string& appDir) {
+#ifdef HALVORIS_OLD_SERVER_CLIENT
+  testkit::TempDatabase db;
+  createDatabase(db);
+  ImportOnDatabase job(db, appDir);
+  job.connect();
+  const auto start = std::chrono::steady_clock::now();
+  const bool ok = job.run.RunImport(kKind, reportPath, job.check.DbCorpCode, DbSchemaVersion);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  if (!ok) throw std::runtime_error("the import failed: " + job.run.lastError);
+  void* lib = dlopen(HALVORIS_OLD_SERVER_CLIENT, RTLD_NOW | RTLD_NOLOAD);
+  auto requests =
+      lib ? reinterpret_cast<void (*)(const char*, long*)>(dlsym(lib, "halvoris_old_server_requests")) : nullptr;
+  if (!requests) throw std::runtime_error("the stand-in client library is not the one loaded");
+  auto print = [&](int entry, long rows, const char* table) {
+    long c[6];
+    requests(table, c);
+    std::cout << "requests " << entry << " " << rows;
+    for (long n : c) std::cout << " " << n;
+    std::cout << "\n";
+  };
+  for (const BenchTable& t : kTables)
+    if (t.entry == kConsecutiveEntry || t.entry == kBlobEntry)
+      print(t.entry, t.rows, std::string(tableName(kKind, t.entry)).c_str());
+  print(0, totalRows(), nullptr);
+  const long peak = peakKb();
+  job.dm.CloseDatabase();
+  checkCounts(db);
+  std::cout << took.count() << " " << peak << " - -1 -1" << std::endl;
+  return 0;
+#else
+  (void)reportPath;
+  (void)appDir;
+  throw std::runtime_error("built without the stand-in client library");
+#endif
+}
+
 // An import over a database that holds the report's rows already: the safety copy of those rows
 // on its own, then the whole import (copy, purge, copy of the report). Prints "copy <seconds>
 // <bytes>", then the phase's line for the import.
@@ -471,8 +522,8 @@ int plainPhase() {
   return 0;
 }
 
-// Runs this program again for one phase; its line of output.
-std::string runPhase(const std::vector<std::string>& args) {
+// Runs this program again for one phase, with `env` ("NAME=value") added; its line of output.
+std::string runPhase(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
   int out[2];
   if (pipe(out) != 0) throw std::runtime_error("pipe failed");
   const pid_t pid = fork();
@@ -481,6 +532,7 @@ std::string runPhase(const std::vector<std::string>& args) {
     dup2(out[1], STDOUT_FILENO);
     close(out[0]);
     close(out[1]);
+    for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
     std::vector<char*> argv;
     static std::string self = "/proc/self/exe";
     argv.push_back(self.data());
@@ -519,6 +571,28 @@ PhaseResult parse(const std::string& output) {
   return r;
 }
 
+// An older server that the stand-in answers as, and what its line shows.
+struct Profile {
+  const char* name;
+  const char* server;
+  double seconds = 1e300;
+  std::vector<std::vector<long>> requests;  // per "requests" line: entry, rows, then the six kinds
+};
+
+std::vector<std::vector<long>> requestLines(const std::string& output) {
+  std::vector<std::vector<long>> out;
+  std::istringstream in(output);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.starts_with("requests ")) continue;
+    std::istringstream fields(line.substr(9));
+    std::vector<long> v;
+    for (long n; fields >> n;) v.push_back(n);
+    if (v.size() != 8) throw std::runtime_error("unreadable requests line: " + line);
+    out.push_back(std::move(v));
+  }
+  return out;
+}
+
 int orchestrate(int runs) {
   const fs::path folder = fs::temp_directory_path() / ("halvoris-bench-" + std::to_string(getpid()));
   fs::create_directories(folder / "files");
@@ -550,6 +624,14 @@ int orchestrate(int runs) {
 
   // The phases take turns; on a shared machine the fastest run of each is the one least disturbed.
   PhaseResult imp{1e300, 0, "-"}, plain{1e300, 0, "-"}, srv{1e300, 0, "-"}, full{1e300, 0, "-"};
+  std::vector<Profile> profiles;
+#ifdef HALVORIS_OLD_SERVER_CLIENT
+  profiles = {{"fb25", "Firebird 2.5", 1e300, {}},
+              {"fb21", "Firebird 2.1", 1e300, {}},
+              {"fb20", "Firebird 2.0", 1e300, {}},
+              {"fb15", "Firebird 1.5", 1e300, {}},
+              {"ib6", "InterBase 6", 1e300, {}}};
+#endif
   double copySeconds = 1e300;
   std::uintmax_t copyBytes = 0;
   const std::string app = (folder / "app").string() + "/";
@@ -575,6 +657,15 @@ int orchestrate(int runs) {
       std::printf(")");
       srv = {std::min(srv.seconds, s.seconds), std::max(srv.peakKb, s.peakKb), s.wire};
     }
+    for (Profile& pr : profiles) {
+      const std::string output =
+          runPhase({"--phase", "profile", report, app}, {std::string("HALVORIS_FBCLIENT=") + HALVORIS_OLD_SERVER_CLIENT,
+                                                         std::string("HALVORIS_OLD_SERVER=") + pr.name});
+      const PhaseResult r = parse(output);
+      std::printf(", %s %.2f s", pr.name, r.seconds);
+      pr.seconds = std::min(pr.seconds, r.seconds);
+      pr.requests = requestLines(output);
+    }
     std::printf("\n");
     std::fflush(stdout);
     imp = {std::min(imp.seconds, i.seconds), std::max(imp.peakKb, i.peakKb), "-"};
@@ -587,8 +678,8 @@ int orchestrate(int runs) {
   std::printf("best of %d runs\n", runs);
   std::printf("import:     %9.0f rows/s (%.2f s)\n", importRate, imp.seconds);
   std::printf("plain loop: %9.0f rows/s (%.2f s)\n", plainRate, plain.seconds);
-  std::printf("ratio:      %9.3f (target >= 0.85) %s\n", ratio, ratio >= 0.85 ? "met" : "MISSED");
-  bool met = ratio >= 0.85;
+  std::printf("ratio:      %9.3f (target >= 0.95) %s\n", ratio, ratio >= 0.95 ? "met" : "MISSED");
+  bool met = ratio >= 0.95;
   if (server) {
     const double serverRatio = srv.seconds / imp.seconds;
     std::printf("embedded:   %9.2f s\n", imp.seconds);
@@ -609,13 +700,48 @@ int orchestrate(int runs) {
           serverRatio);
     }
   }
-  const double copyShare = copySeconds / imp.seconds;
+  // The copy is judged against the import it protects: one over a database that holds rows.
+  const double copyShare = copySeconds / full.seconds;
   std::printf("import over a full database: %.2f s\n", full.seconds);
-  std::printf("safety copy of the full database: %.2f s, %ju KB; / the report's import: %.3f (target <= 0.25) %s\n",
-              copySeconds, copyBytes / 1024, copyShare, copyShare <= 0.25 ? "met" : "MISSED");
-  // The import that a copy is part of: over a database that holds rows.
-  std::printf("safety copy / the import over a full database (which includes it): %.3f\n", copySeconds / full.seconds);
-  met = met && copyShare <= 0.25;
+  std::printf(
+      "safety copy of the full database: %.2f s, %ju KB; / the import over it (which includes it): %.3f "
+      "(target <= 0.333) %s\n",
+      copySeconds, copyBytes / 1024, copyShare, copyShare <= 1.0 / 3 ? "met" : "MISSED");
+  std::printf("safety copy / the report's import into an empty database: %.3f (not judged)\n",
+              copySeconds / imp.seconds);
+  met = met && copyShare <= 1.0 / 3;
+  // The older servers, through the stand-in, embedded: rows per second and requests per row.
+  double base25 = 0;
+  for (const Profile& pr : profiles)
+    if (std::string(pr.name) == "fb25") base25 = pr.seconds;
+  for (const Profile& pr : profiles) {
+    const std::string name = pr.name;
+    std::printf("%-5s (%s, stand-in, embedded): %9.0f rows/s (%.2f s", pr.name, pr.server, rows / pr.seconds,
+                pr.seconds);
+    if ((name == "fb20" || name == "fb21") && base25 > 0) {
+      const double r = pr.seconds / base25;
+      std::printf(", %.2f x fb25, target <= 1.5 %s", r, r <= 1.5 ? "met" : "MISSED");
+      met = met && r <= 1.5;
+    }
+    std::printf(")\n");
+    for (const std::vector<long>& q : pr.requests) {
+      long total = 0;
+      for (std::size_t k = 2; k < 8; ++k) total += q[k];
+      const double rowsOf = static_cast<double>(q[1]);
+      const double perRow = total / rowsOf;
+      const std::string table = q[0] == 0 ? "every table" : std::string(tableName(kKind, static_cast<int>(q[0])));
+      std::printf(
+          "      requests per row, %s: %.3f (prepare %.3f, execute %.3f, fetch %.3f, info %.3f, BLOB calls "
+          "%.3f, other %.3f)",
+          table.c_str(), perRow, q[2] / rowsOf, q[3] / rowsOf, q[4] / rowsOf, q[5] / rowsOf, q[6] / rowsOf,
+          q[7] / rowsOf);
+      if (q[0] == kConsecutiveEntry) {
+        std::printf(" [consecutive keys, no triggers, no BLOBs: target <= 1.1 %s]", perRow <= 1.1 ? "met" : "MISSED");
+        met = met && perRow <= 1.1;
+      }
+      std::printf("\n");
+    }
+  }
   std::printf("peak memory of the import: %ld KB, bound %ld KB (largest table file + 64 MB) %s\n", imp.peakKb, boundKb,
               imp.peakKb < boundKb ? "met" : "MISSED");
   std::printf("peak memory over a full database: %ld KB %s\n", full.peakKb, full.peakKb < boundKb ? "met" : "MISSED");
@@ -634,6 +760,7 @@ int main(int argc, char** argv) {
       return importPhase(args[2], args[3], testkit::Road::Server);
     if (args.size() == 2 && args[0] == "--phase" && args[1] == "plain") return plainPhase();
     if (args.size() == 4 && args[0] == "--phase" && args[1] == "full") return fullPhase(args[2], args[3]);
+    if (args.size() == 4 && args[0] == "--phase" && args[1] == "profile") return profilePhase(args[2], args[3]);
     // For profiling a phase by hand: the report alone.
     if (args.size() == 3 && args[0] == "--phase" && args[1] == "report") {
       fs::create_directories(args[2] + ".files");

@@ -2,8 +2,16 @@
 // Writes the rows of a table that takes the file's rows as they are (keyed or not, with triggers
 // or not). Rows travel several to an EXECUTE BLOCK that takes, row after row, the row's generator
 // advance and then its INSERT, so that a trigger sees the generator where the row-by-row loop
-// puts it and the generator ends where the loop puts it. Where the block cannot be had (dialect 1,
+// puts it and the generator ends where the loop puts it. The block returns where the generator
+// ended only where the server runs such a block again on its handle (Firebird 2.5 on); elsewhere
+// it returns nothing and the generator is read after it. Where the block cannot be had (dialect 1,
 // a column type it cannot declare, a server without EXECUTE BLOCK) rows go one by one.
+//
+// One by one on a server that has no statement measuring the generator's distance to a key
+// (before Firebird 2.1), each request is costly: the advances are worked out here and the
+// generator is moved only where something can see it: before each row of a table with triggers,
+// before a row whose key is NULL, before a failure is reported and at the table's end. Elsewhere a
+// row costs its INSERT alone.
 //
 // A failing block is written again row by row, which finds the failing row; a row whose value
 // does not go into the block's parameter as it is (text longer than its column, a value that does
@@ -15,6 +23,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +42,7 @@ namespace halvoris {
 struct PendingRow {
   std::vector<Value> values;
   std::int64_t key = 0;
+  bool keyNull = false;  // the key field held NULL (the key reads as 0)
   std::int64_t position = 0;
 };
 
@@ -49,22 +59,28 @@ class BlockWriter {
 
   void add(PendingRow row);
 
-  // Writes what waits (at the end, and before a failure that comes after these rows).
+  // Writes what waits (when the block is full).
   void flush();
+  // Writes what waits and brings the generator to where the rows put it: at the table's end, and
+  // before a failure that comes after these rows.
+  void finish();
 
  private:
-  std::string blockText(std::size_t rows, bool maxvalue) const;
+  std::string blockText(std::size_t rows, bool maxvalue, bool returning) const;
   void planBlock(std::size_t rows);
   static std::size_t inlineBytes(const PendingRow& row);
   bool bind(std::size_t slot, const PendingRow& row);
   void runBlock(const std::vector<PendingRow>& rows, std::size_t from, std::size_t to);
   void writeAlone(const PendingRow& r);
+  bool hasTriggers();
+  void noteRoad();
 
   CopyProgress& progress_;
   std::string table_;
   bool keyed_;
   db::Statement& single_;
-  db::Statement block_;
+  db::Database& database_;
+  std::unique_ptr<db::Statement> block_;
   std::optional<KeyGenerator> generator_;
   std::string generatorName_;
   std::vector<std::string> names_, types_;
@@ -75,8 +91,12 @@ class BlockWriter {
   std::vector<std::vector<int>> valueParam_;
   std::vector<PendingRow> pending_;
   std::int64_t last_ = -1;
-  std::string road_;  // the block's, when one is prepared
-  bool fellBack_ = false;
+  std::string road_;        // the block's, when one is prepared
+  bool returning_ = false;  // the block returns where the generator ended
+  bool gaveUpBlocks_ = false;
+  std::optional<bool> triggers_;
+  std::size_t firstRefusal_ = 0;  // the connection's refusals from here on are this table's
+  std::size_t refusalsSeen_ = 0;
 };
 
 }  // namespace halvoris

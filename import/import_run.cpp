@@ -4,6 +4,7 @@
 #include "common/text.h"
 #include "import/report_check.h"
 #include "import/run_failure_detail.h"
+#include "import/table_file_prefetch.h"
 
 namespace halvoris {
 
@@ -46,6 +47,15 @@ bool ImportRun::RunImport(Kind kind, const std::string& reportPath, const std::s
     saveAndPurge(kind, DbSchemaVersion, DbCorpCode, true);
 
     const int entries = importedEntryCount(kind, DbSchemaVersion);
+    // Each table file is loaded while the table before it is written.
+    std::vector<std::string> files;
+    for (int i = 1; i <= entries; ++i) files.push_back(fileInFolder(work(), tableFileName(kind, i)));
+    TableFilePrefetch prefetch(std::move(files));
+    components.files = &prefetch;
+    const struct Detach {
+      CopyComponents& c;
+      ~Detach() { c.files = nullptr; }
+    } detach{components};
     for (int i = 1; i <= entries; ++i) {
       progress.copying(i, entries, tableName(kind, i));
       step = "复制第 " + std::to_string(i) + " 项 " + std::string(tableName(kind, i));

@@ -1,5 +1,6 @@
 #include "import/key_generator.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "common/kinds.h"
@@ -25,17 +26,15 @@ KeyGenerator::KeyGenerator(db::Database& database, std::string_view tableName)
       currentSql_(generatorQuery(name_, "0")),
       nextStatement_(database),
       advanceStatement_(database),
-      currentStatement_(database),
-      stepStatement_(database) {}
+      currentStatement_(database) {}
 
 std::optional<std::int64_t> KeyGenerator::run(db::Statement& s, const std::string& sql,
                                               const std::optional<std::int64_t>& key) {
   if (!s.prepared()) s.prepare(sql);
-  s.close();
   if (key) s.setParam(0, Value(*key));
-  s.execute();
+  // One request: the query gives one row (a generator's name is unique).
+  s.executeSingleton();
   const Value v = s.hasRow() ? s.value(0) : Value();
-  s.close();
   if (v.isNull()) return std::nullopt;
   return v.asInt();
 }
@@ -50,10 +49,11 @@ void KeyGenerator::advanceTo(std::int64_t key, std::int64_t& last) {
     // from where the generator stands, whatever moved it since the last advance.
     try {
       if (!advanceStatement_.prepared()) advanceStatement_.prepare(advanceSql_);
-    } catch (const db::DatabaseError&) {
+    } catch (const db::DatabaseError& e) {
       // The server knows no MAXVALUE or no parameter inside an expression: the plain forms.
       database_.refuseMaxvalue();
       database_.refuseExpressionParams();
+      database_.noteRefusal("一步推进生成器（MAXVALUE 与参数）", e, "步长改在本地算出");
       serverStep_ = false;
     }
   }
@@ -61,23 +61,45 @@ void KeyGenerator::advanceTo(std::int64_t key, std::int64_t& last) {
     value = run(advanceStatement_, advanceSql_, key);
   } else {
     // A step of 1 (GEN_ID(G, 1)), then, when the key is still ahead, the rest of the way as a literal:
-    // one execution where keys follow one another (as often), three round trips (a prepare
-    // among them) for a gap, where steps of 1 would cost one per value passed. Between the two
+    // one request where keys follow one another (as often), two for a gap, where steps of 1
+    // would cost one per value passed. Between the two
     // another connection could move the generator; it then ends that much further, never lower.
     value = run(nextStatement_, nextSql_, std::nullopt);
-    if (value && *value < key) {
-      stepStatement_.prepare(generatorQuery(name_, std::to_string(key - *value)));
-      value = run(stepStatement_, "", std::nullopt);
-    }
+    if (value && *value < key) value = step(key - *value);
   }
+  forget();
   last = value.value_or(-1);
   // After a NULL, stepping on would never reach the key.
   if (!value && key > last) throw std::runtime_error("generator " + name_ + " gives no value");
 }
 
+// A step other than 1 goes as a literal, in a statement of its own: one request, no handle to
+// prepare.
+std::optional<std::int64_t> KeyGenerator::step(std::int64_t by) {
+  if (by == 1) return run(nextStatement_, nextSql_, std::nullopt);
+  return database_.selectInteger(generatorQuery(name_, std::to_string(by)));
+}
+
+void KeyGenerator::advanceLater(std::int64_t key, std::int64_t& last) {
+  if (key <= last) return;
+  if (!known_) due_ = current();
+  // Where one step and the rest of the way to the key put it.
+  due_ = std::max(due_ + 1, key);
+  last = due_;
+}
+
+void KeyGenerator::catchUp() {
+  if (!behind()) return;
+  const auto value = step(due_ - *known_);
+  if (!value) throw std::runtime_error("generator " + name_ + " gives no value");
+  known_ = *value;
+  due_ = std::max(due_, *value);
+}
+
 std::int64_t KeyGenerator::current() {
   const auto value = run(currentStatement_, currentSql_, std::nullopt);
   if (!value) throw std::runtime_error("generator " + name_ + " gives no value");
+  known_ = due_ = *value;
   return *value;
 }
 

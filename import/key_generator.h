@@ -29,6 +29,19 @@ class KeyGenerator {
   // Whether the advance works its step out in the client (the server lacks the one-statement form).
   bool stepsInClient() const { return !serverStep_; }
 
+  // As advanceTo, but the generator is not moved: where the advances put it is worked out here
+  // from where it stood (read once), and catchUp() takes it there in one request. For servers
+  // where each request is costly and no statement measures the distance itself.
+  void advanceLater(std::int64_t key, std::int64_t& last);
+  // Moves the generator to where the advances since it was last read or moved put it (nothing
+  // when they put it nowhere new). Another connection's steps in between leave it that much
+  // further, never lower.
+  void catchUp();
+  // Whether advances wait for catchUp().
+  bool behind() const { return known_ && due_ > *known_; }
+  // Something else moved the generator (a block): it is read again before the next advanceLater.
+  void forget() { known_.reset(); }
+
   // Where the generator stands, without moving it.
   std::int64_t current();
 
@@ -36,7 +49,10 @@ class KeyGenerator {
 
  private:
   std::optional<std::int64_t> run(db::Statement& s, const std::string& sql, const std::optional<std::int64_t>& key);
+  std::optional<std::int64_t> step(std::int64_t by);
   db::Database& database_;
+  std::optional<std::int64_t> known_;  // where the generator stood when last read or moved here
+  std::int64_t due_ = 0;               // where the advances since put it
   bool serverStep_;
   std::string name_;
   std::string nextSql_;
@@ -45,7 +61,6 @@ class KeyGenerator {
   db::Statement nextStatement_;
   db::Statement advanceStatement_;
   db::Statement currentStatement_;
-  db::Statement stepStatement_;  // prepared again for each step: its text holds the step
 };
 
 // Advances the table's generator by one: the new value, or -1 when the query yields NULL.

@@ -10,6 +10,7 @@
 #include "import/block_writer.h"
 #include "import/copy_rows.h"
 #include "import/derived_tables.h"
+#include "import/table_file_prefetch.h"
 
 namespace halvoris {
 
@@ -81,7 +82,7 @@ void copyRows(CopyComponents& c, const std::string& filePath, std::string_view t
   }
   c.CDS_Dat.reset();
   report.source = source;
-  c.CDS_Dat = TableFile::load(source);
+  c.CDS_Dat = c.files ? c.files->take(source) : TableFile::load(source);
   TableFile& file = *c.CDS_Dat;
 
   // The target's columns, in database order, without fetching a row.
@@ -133,18 +134,19 @@ void copyRows(CopyComponents& c, const std::string& filePath, std::string_view t
       if (keyFieldIndex >= 0) {
         progress.column = keyColumn.empty() ? std::string(keyField) : keyColumn;
         row.key = file.integer(keyFieldIndex);
+        row.keyNull = file.isNull(keyFieldIndex);
         progress.column.clear();
       }
     } catch (const std::exception&) {
       const std::string column = progress.column;
-      writer.flush();  // the rows before this one are written, as row by row
+      writer.finish();  // the rows before this one are written, as row by row
       progress.at(row.position);
       progress.column = column;
       throw;
     }
     writer.add(std::move(row));
   }
-  writer.flush();
+  writer.finish();
 }
 
 }  // namespace

@@ -13,12 +13,15 @@
 
 namespace halvoris {
 
+class TableFilePrefetch;
+
 // The statements and the table file that a copy works with; the main form owns them.
 struct CopyComponents {
   db::Database& database;
   db::Statement& IBQTest;  // reads the target's columns
   db::Statement& IBQDB;    // holds the INSERT
   std::optional<tablefile::TableFile>& CDS_Dat;
+  TableFilePrefetch* files = nullptr;  // where a run loads its table files ahead; else each is loaded when copied
 };
 
 // Where and why a copy failed, for the detail shown beside the failure's message.

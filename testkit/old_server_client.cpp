@@ -2,25 +2,35 @@
 // underneath: loaded through HALVORIS_FBCLIENT, it forwards every call to the real client library
 // (HALVORIS_REAL_FBCLIENT, default libfbclient.so.2) and, by the profile in HALVORIS_OLD_SERVER,
 // answers the version items as that server does and refuses what that server refuses, with its
-// SQLCODEs, engine codes and texts (as measured against Firebird 2.0.7 and 1.5.6 servers):
+// SQLCODEs, engine codes and texts (as measured against Firebird 2.5.9, 2.1.7, 2.0.7 and 1.5.6
+// servers):
 //
-//   fb20  Firebird 2.0: MAXVALUE unknown (-804), '?' inside an expression (-804 Data type
-//         unknown), a BLOB parameter given text refused at execute (-303).
+//   fb25  Firebird 2.5: takes every form the tool sends.
+//   fb21  Firebird 2.1: a BLOB parameter given text refused at execute (-303), and a block that
+//         returns values run a second time on its handle (-502 "Attempt to reopen an open cursor":
+//         to this server such a block is a select whose cursor stays open).
+//   fb20  Firebird 2.0: all of fb21, and MAXVALUE unknown (-804), '?' inside an expression (-804
+//         Data type unknown).
 //   fb15  Firebird 1.5: all of fb20, and EXECUTE BLOCK (-104 Token unknown "block"), CAST(? ...)
-//         (-804); through a server, an attach that does not offer Legacy_Auth first is rejected
-//         ("connection rejected by remote interface", -923).
+//         (-804), UNION in an INSERT ... SELECT (-104 Token unknown "UNION"); through a server, an
+//         attach that does not offer Legacy_Auth first is rejected ("connection rejected by remote
+//         interface", -923).
 //   ib6   InterBase 6: as fb15, and no answer to Firebird's own version item.
 //
-// "fb20-unannounced" and "fb15-unannounced" refuse as fb20 and fb15 but answer the version items
-// as Firebird 3.0, so that the client meets every refusal at run time.
+// "fb21-unannounced", "fb20-unannounced" and "fb15-unannounced" refuse as fb21, fb20 and fb15 but
+// answer the version items as Firebird 3.0, so that the client meets every refusal at run time.
 //
 // The refusals come before the call reaches the real library, so a refused statement has done
 // nothing, as on those servers.
+//
+// It also counts the requests a client sends (prepare, execute, fetch, info, BLOB calls and the
+// rest), for each table whose rows they write: halvoris_old_server_requests() below.
 
 #include <dlfcn.h>
 #include <ibase.h>
 #include <iberror.h>
 
+#include <array>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -39,7 +49,7 @@ using halvoris::asciiUpper;
 
 namespace {
 
-enum class Profile { Fb20, Fb15, Ib6 };
+enum class Profile { Fb25, Fb21, Fb20, Fb15, Ib6 };
 
 std::string profileName() {
   const char* v = std::getenv("HALVORIS_OLD_SERVER");
@@ -49,6 +59,8 @@ std::string profileName() {
 Profile profile() {
   static const Profile p = [] {
     const std::string s = profileName();
+    if (s.starts_with("fb25")) return Profile::Fb25;
+    if (s.starts_with("fb21")) return Profile::Fb21;
     if (s.starts_with("fb15")) return Profile::Fb15;
     if (s.starts_with("ib6")) return Profile::Ib6;
     return Profile::Fb20;
@@ -61,7 +73,9 @@ bool unannounced() {
   return u;
 }
 
-bool beforeFb20() { return profile() != Profile::Fb20; }
+bool beforeFb20() { return profile() == Profile::Fb15 || profile() == Profile::Ib6; }
+bool beforeFb21() { return profile() != Profile::Fb25 && profile() != Profile::Fb21; }
+bool beforeFb25() { return profile() != Profile::Fb25; }
 
 void* real() {
   static void* lib = [] {
@@ -118,8 +132,14 @@ ISC_STATUS tokenUnknown(ISC_STATUS* st, int column, const char* token) {
 
 ISC_STATUS blobNotSupported(ISC_STATUS* st) {
   static const char kMove[] = "move";
-  return fail(st, {isc_arg_gds, isc_dsql_error, isc_arg_gds, isc_sqlerr, isc_arg_number, -303, isc_arg_gds,
-                   isc_blobnotsup, isc_arg_string, reinterpret_cast<ISC_STATUS>(kMove)});
+  // The SQLCODE that those servers' answer carries (-303), which this client's own table does not give.
+  return fail(st, {isc_arg_gds, isc_wish_list, isc_arg_gds, isc_blobnotsup, isc_arg_string,
+                   reinterpret_cast<ISC_STATUS>(kMove), isc_arg_gds, isc_sqlerr, isc_arg_number, -303});
+}
+
+ISC_STATUS cursorOpen(ISC_STATUS* st) {
+  return fail(st, {isc_arg_gds, isc_dsql_error, isc_arg_gds, isc_sqlerr, isc_arg_number, -502, isc_arg_gds,
+                   isc_dsql_cursor_open_err});
 }
 
 ISC_STATUS connectionRejected(ISC_STATUS* st) { return fail(st, {isc_arg_gds, isc_connect_reject}); }
@@ -180,6 +200,16 @@ bool typedMarker(const std::string& s, std::size_t at) {
   return false;
 }
 
+// Where `word` stands as a word of its own (a call: followed by a parenthesis), or npos.
+std::size_t wordAt(const std::string& s, std::string_view word, bool call = false) {
+  for (std::size_t at = s.find(word); at != std::string::npos; at = s.find(word, at + 1)) {
+    const std::size_t end = at + word.size();
+    if ((at > 0 && nameChar(s[at - 1])) || (end < s.size() && nameChar(s[end]))) continue;
+    if (!call || (skipBlanks(s, end) < s.size() && s[skipBlanks(s, end)] == '(')) return at;
+  }
+  return std::string::npos;
+}
+
 // The refusal of a statement at prepare, or 0 when the server takes it.
 ISC_STATUS refusedAtPrepare(ISC_STATUS* st, std::string_view sql) {
   const std::string s = bare(sql);
@@ -188,18 +218,69 @@ ISC_STATUS refusedAtPrepare(ISC_STATUS* st, std::string_view sql) {
     const std::size_t next = skipBlanks(s, first + 7);
     if (s.compare(next, 5, "BLOCK") == 0) return tokenUnknown(st, static_cast<int>(next + 1), "block");
   }
-  for (std::size_t at = s.find("MAXVALUE"); at != std::string::npos; at = s.find("MAXVALUE", at + 1))
-    if ((at == 0 || !nameChar(s[at - 1])) && s[skipBlanks(s, at + 8)] == '(') return functionUnknown(st);
+  if (beforeFb20() && s.compare(first, 6, "INSERT") == 0)
+    if (const std::size_t at = wordAt(s, "UNION"); at != std::string::npos)
+      return tokenUnknown(st, static_cast<int>(at + 1), "UNION");
+  if (!beforeFb21()) return 0;
+  if (wordAt(s, "MAXVALUE", true) != std::string::npos) return functionUnknown(st);
   // An EXECUTE BLOCK's body refers to its variables by name; its markers stand before AS.
   for (std::size_t at = s.find('?'); at != std::string::npos; at = s.find('?', at + 1))
     if (!typedMarker(s, at)) return dataTypeUnknown(st);
   return 0;
 }
 
-// ---- Per statement: the input types the engine described, to see a BLOB given as text.
+// Whether the text is a block that returns values: to servers before 2.5 a select, whose cursor
+// stays open after its execution, so that a second execution on its handle is refused.
+bool returningBlock(std::string_view sql) {
+  const std::string s = bare(sql);
+  const std::size_t first = skipBlanks(s, 0);
+  if (s.compare(first, 7, "EXECUTE") != 0 || s.compare(skipBlanks(s, first + 7), 5, "BLOCK") != 0) return false;
+  const std::size_t returns = wordAt(s, "RETURNS"), as = wordAt(s, "AS");
+  return returns != std::string::npos && returns < as;
+}
+
+// ---- Per statement: the input types the engine described, to see a BLOB given as text, and
+// whether it is a returning block that has run since its prepare.
+
+struct StatementState {
+  std::vector<short> inputTypes;
+  bool returningBlock = false;
+  bool executed = false;
+};
 
 std::mutex mutex;
-std::map<isc_stmt_handle, std::vector<short>> inputTypes;
+std::map<isc_stmt_handle, StatementState> statements;
+
+// ---- Requests, counted for the table whose copy sends them: the last one named by a statement
+// that reads a table's columns ("select * from T where 1=0") or writes its rows ("insert into T").
+
+enum Request { kPrepare, kExecute, kFetch, kInfo, kBlob, kOther, kRequestKinds };
+std::map<std::string, std::array<long, kRequestKinds>> requests;
+std::string currentTable;
+
+void countRequest(Request r) {
+  std::lock_guard lock(mutex);
+  ++requests[currentTable][r];
+}
+
+std::string nameAt(const std::string& s, std::size_t at) {
+  std::size_t end = at;
+  while (end < s.size() && nameChar(s[end])) ++end;
+  return s.substr(at, end - at);
+}
+
+void noteTable(std::string_view sql) {
+  const std::string s = bare(sql);
+  std::string table;
+  if (const std::size_t at = s.find("INSERT INTO "); at != std::string::npos) {
+    table = nameAt(s, skipBlanks(s, at + 12));
+  } else if (s.compare(skipBlanks(s, 0), 14, "SELECT * FROM ") == 0 && s.find("WHERE 1=0") != std::string::npos) {
+    table = nameAt(s, skipBlanks(s, skipBlanks(s, 0) + 14));
+  }
+  if (table.empty()) return;
+  std::lock_guard lock(mutex);
+  currentTable = table;
+}
 
 // ---- Version answers.
 
@@ -211,6 +292,10 @@ struct Versions {
 Versions versions() {
   if (unannounced()) return {"LI-V6.3.11.33637 Firebird 3.0", "LI-V3.0.11.33637 Firebird 3.0"};
   switch (profile()) {
+    case Profile::Fb25:
+      return {"LI-V6.3.9.27139 Firebird 2.5", "LI-V2.5.9.27139 Firebird 2.5"};
+    case Profile::Fb21:
+      return {"LI-V6.3.7.18553 Firebird 2.1", "LI-V2.1.7.18553 Firebird 2.1"};
     case Profile::Fb20:
       return {"LI-V6.3.7.13318 Firebird 2.0", "LI-V2.0.7.13318 Firebird 2.0"};
     case Profile::Fb15:
@@ -295,12 +380,14 @@ extern "C" {
 ISC_STATUS ISC_EXPORT isc_attach_database(ISC_STATUS* st, short pathLength, const ISC_SCHAR* path, isc_db_handle* db,
                                           short dpbLength, const ISC_SCHAR* dpb) {
   const std::string_view p(path, pathLength > 0 ? static_cast<std::size_t>(pathLength) : std::strlen(path));
+  countRequest(kOther);
   if (beforeFb20() && throughServer(p) && !offersLegacyFirst(dpb, dpbLength)) return connectionRejected(st);
   return REAL(isc_attach_database)(st, pathLength, path, db, dpbLength, dpb);
 }
 
 ISC_STATUS ISC_EXPORT isc_database_info(ISC_STATUS* st, isc_db_handle* db, short itemsLength, const ISC_SCHAR* items,
                                         short bufferLength, ISC_SCHAR* buffer) {
+  countRequest(kInfo);
   const ISC_STATUS rc = REAL(isc_database_info)(st, db, itemsLength, items, bufferLength, buffer);
   if (rc == 0) rewriteVersions(buffer, bufferLength);
   return rc;
@@ -308,12 +395,20 @@ ISC_STATUS ISC_EXPORT isc_database_info(ISC_STATUS* st, isc_db_handle* db, short
 
 ISC_STATUS ISC_EXPORT isc_dsql_prepare(ISC_STATUS* st, isc_tr_handle* tr, isc_stmt_handle* stmt, unsigned short length,
                                        const ISC_SCHAR* sql, unsigned short dialect, XSQLDA* out) {
+  const std::string_view text(sql, length ? length : std::strlen(sql));
+  noteTable(text);
+  countRequest(kPrepare);
   {
     std::lock_guard lock(mutex);
-    inputTypes.erase(*stmt);
+    statements.erase(*stmt);
   }
-  if (refusedAtPrepare(st, std::string_view(sql, length ? length : std::strlen(sql)))) return st[1];
-  return REAL(isc_dsql_prepare)(st, tr, stmt, length, sql, dialect, out);
+  if (refusedAtPrepare(st, text)) return st[1];
+  const ISC_STATUS rc = REAL(isc_dsql_prepare)(st, tr, stmt, length, sql, dialect, out);
+  if (rc == 0 && beforeFb25() && returningBlock(text)) {
+    std::lock_guard lock(mutex);
+    statements[*stmt].returningBlock = true;
+  }
+  return rc;
 }
 
 ISC_STATUS ISC_EXPORT isc_dsql_describe_bind(ISC_STATUS* st, isc_stmt_handle* stmt, unsigned short dialect,
@@ -323,45 +418,89 @@ ISC_STATUS ISC_EXPORT isc_dsql_describe_bind(ISC_STATUS* st, isc_stmt_handle* st
     std::vector<short> types;
     for (int i = 0; i < in->sqld; ++i) types.push_back(static_cast<short>(in->sqlvar[i].sqltype & ~1));
     std::lock_guard lock(mutex);
-    inputTypes[*stmt] = std::move(types);
+    statements[*stmt].inputTypes = std::move(types);
   }
   return rc;
 }
 
 namespace {
 // A BLOB parameter given anything but a BLOB's id (the text that later servers take).
-bool blobGivenText(isc_stmt_handle stmt, const XSQLDA* in) {
-  if (!in) return false;
-  std::lock_guard lock(mutex);
-  const auto it = inputTypes.find(stmt);
-  if (it == inputTypes.end()) return false;
-  for (int i = 0; i < in->sqld && i < static_cast<int>(it->second.size()); ++i) {
+bool blobGivenText(const StatementState& s, const XSQLDA* in) {
+  if (!in || !beforeFb25()) return false;
+  for (int i = 0; i < in->sqld && i < static_cast<int>(s.inputTypes.size()); ++i) {
     const XSQLVAR& v = in->sqlvar[i];
     const bool null = (v.sqltype & 1) && v.sqlind && *v.sqlind < 0;
-    if (it->second[static_cast<std::size_t>(i)] == SQL_BLOB && (v.sqltype & ~1) != SQL_BLOB && !null) return true;
+    if (s.inputTypes[static_cast<std::size_t>(i)] == SQL_BLOB && (v.sqltype & ~1) != SQL_BLOB && !null) return true;
   }
   return false;
+}
+
+// The refusal of an execution, before it reaches the engine, or 0.
+ISC_STATUS refusedAtExecute(ISC_STATUS* st, isc_stmt_handle stmt, const XSQLDA* in) {
+  countRequest(kExecute);
+  std::lock_guard lock(mutex);
+  const auto it = statements.find(stmt);
+  if (it == statements.end()) return 0;
+  if (blobGivenText(it->second, in)) return blobNotSupported(st);
+  if (it->second.returningBlock && it->second.executed) return cursorOpen(st);
+  return 0;
+}
+
+void executed(isc_stmt_handle stmt) {
+  std::lock_guard lock(mutex);
+  if (const auto it = statements.find(stmt); it != statements.end()) it->second.executed = true;
 }
 }  // namespace
 
 ISC_STATUS ISC_EXPORT isc_dsql_execute(ISC_STATUS* st, isc_tr_handle* tr, isc_stmt_handle* stmt, unsigned short dialect,
                                        const XSQLDA* in) {
-  if (blobGivenText(*stmt, in)) return blobNotSupported(st);
-  return REAL(isc_dsql_execute)(st, tr, stmt, dialect, in);
+  if (refusedAtExecute(st, *stmt, in)) return st[1];
+  const ISC_STATUS rc = REAL(isc_dsql_execute)(st, tr, stmt, dialect, in);
+  if (rc == 0) executed(*stmt);
+  return rc;
 }
 
 ISC_STATUS ISC_EXPORT isc_dsql_execute2(ISC_STATUS* st, isc_tr_handle* tr, isc_stmt_handle* stmt,
                                         unsigned short dialect, const XSQLDA* in, const XSQLDA* out) {
-  if (blobGivenText(*stmt, in)) return blobNotSupported(st);
-  return REAL(isc_dsql_execute2)(st, tr, stmt, dialect, in, out);
+  if (refusedAtExecute(st, *stmt, in)) return st[1];
+  const ISC_STATUS rc = REAL(isc_dsql_execute2)(st, tr, stmt, dialect, in, out);
+  if (rc == 0) executed(*stmt);
+  return rc;
 }
 
 ISC_STATUS ISC_EXPORT isc_dsql_free_statement(ISC_STATUS* st, isc_stmt_handle* stmt, unsigned short option) {
+  countRequest(kOther);
   if (option == DSQL_drop) {
     std::lock_guard lock(mutex);
-    inputTypes.erase(*stmt);
+    statements.erase(*stmt);
   }
   return REAL(isc_dsql_free_statement)(st, stmt, option);
+}
+
+ISC_STATUS ISC_EXPORT isc_dsql_execute_immediate(ISC_STATUS* st, isc_db_handle* db, isc_tr_handle* tr,
+                                                 unsigned short length, const ISC_SCHAR* sql, unsigned short dialect,
+                                                 const XSQLDA* in) {
+  countRequest(kExecute);
+  if (refusedAtPrepare(st, std::string_view(sql, length ? length : std::strlen(sql)))) return st[1];
+  return REAL(isc_dsql_execute_immediate)(st, db, tr, length, sql, dialect, in);
+}
+
+ISC_STATUS ISC_EXPORT isc_dsql_exec_immed2(ISC_STATUS* st, isc_db_handle* db, isc_tr_handle* tr, unsigned short length,
+                                           const ISC_SCHAR* sql, unsigned short dialect, const XSQLDA* in,
+                                           const XSQLDA* out) {
+  countRequest(kExecute);
+  if (refusedAtPrepare(st, std::string_view(sql, length ? length : std::strlen(sql)))) return st[1];
+  return REAL(isc_dsql_exec_immed2)(st, db, tr, length, sql, dialect, in, out);
+}
+
+// The requests counted for `table` (nullptr: all tables), by kind: prepare, execute, fetch, info,
+// BLOB calls, the rest (free, transactions, attach).
+void halvoris_old_server_requests(const char* table, long* out) {
+  std::lock_guard lock(mutex);
+  for (int k = 0; k < kRequestKinds; ++k) out[k] = 0;
+  for (const auto& [name, counts] : requests)
+    if (!table || name == table)
+      for (int k = 0; k < kRequestKinds; ++k) out[k] += counts[static_cast<std::size_t>(k)];
 }
 
 // The transaction existence block that isc_start_multiple takes, one per database.
@@ -381,23 +520,29 @@ ISC_STATUS ISC_EXPORT_VARARG isc_start_transaction(ISC_STATUS* st, isc_tr_handle
     t.tpb = va_arg(args, const ISC_SCHAR*);
   }
   va_end(args);
+  countRequest(kOther);
   return REAL(isc_start_multiple)(st, tr, count, teb.data());
 }
 
 // Everything else goes to the real library as it is.
 ISC_STATUS ISC_EXPORT isc_detach_database(ISC_STATUS* st, isc_db_handle* db) {
+  countRequest(kOther);
   return REAL(isc_detach_database)(st, db);
 }
 ISC_STATUS ISC_EXPORT isc_commit_transaction(ISC_STATUS* st, isc_tr_handle* tr) {
+  countRequest(kOther);
   return REAL(isc_commit_transaction)(st, tr);
 }
 ISC_STATUS ISC_EXPORT isc_rollback_transaction(ISC_STATUS* st, isc_tr_handle* tr) {
+  countRequest(kOther);
   return REAL(isc_rollback_transaction)(st, tr);
 }
 ISC_STATUS ISC_EXPORT isc_commit_retaining(ISC_STATUS* st, isc_tr_handle* tr) {
+  countRequest(kOther);
   return REAL(isc_commit_retaining)(st, tr);
 }
 ISC_STATUS ISC_EXPORT isc_rollback_retaining(ISC_STATUS* st, isc_tr_handle* tr) {
+  countRequest(kOther);
   return REAL(isc_rollback_retaining)(st, tr);
 }
 ISC_STATUS ISC_EXPORT isc_dsql_allocate_statement(ISC_STATUS* st, isc_db_handle* db, isc_stmt_handle* stmt) {
@@ -406,36 +551,43 @@ ISC_STATUS ISC_EXPORT isc_dsql_allocate_statement(ISC_STATUS* st, isc_db_handle*
 ISC_STATUS ISC_EXPORT isc_dsql_describe(ISC_STATUS* st, isc_stmt_handle* stmt, unsigned short dialect, XSQLDA* out) {
   return REAL(isc_dsql_describe)(st, stmt, dialect, out);
 }
-ISC_STATUS ISC_EXPORT isc_dsql_execute_immediate(ISC_STATUS* st, isc_db_handle* db, isc_tr_handle* tr,
-                                                 unsigned short length, const ISC_SCHAR* sql, unsigned short dialect,
-                                                 const XSQLDA* in) {
-  return REAL(isc_dsql_execute_immediate)(st, db, tr, length, sql, dialect, in);
-}
 ISC_STATUS ISC_EXPORT isc_dsql_fetch(ISC_STATUS* st, isc_stmt_handle* stmt, unsigned short dialect, const XSQLDA* out) {
+  countRequest(kFetch);
   return REAL(isc_dsql_fetch)(st, stmt, dialect, out);
 }
 ISC_STATUS ISC_EXPORT isc_dsql_sql_info(ISC_STATUS* st, isc_stmt_handle* stmt, short itemsLength,
                                         const ISC_SCHAR* items, short bufferLength, ISC_SCHAR* buffer) {
+  countRequest(kInfo);
   return REAL(isc_dsql_sql_info)(st, stmt, itemsLength, items, bufferLength, buffer);
 }
 ISC_STATUS ISC_EXPORT isc_create_blob2(ISC_STATUS* st, isc_db_handle* db, isc_tr_handle* tr, isc_blob_handle* blob,
                                        ISC_QUAD* id, short bpbLength, const ISC_SCHAR* bpb) {
+  countRequest(kBlob);
   return REAL(isc_create_blob2)(st, db, tr, blob, id, bpbLength, bpb);
 }
 ISC_STATUS ISC_EXPORT isc_open_blob2(ISC_STATUS* st, isc_db_handle* db, isc_tr_handle* tr, isc_blob_handle* blob,
                                      ISC_QUAD* id, ISC_USHORT bpbLength, const ISC_UCHAR* bpb) {
+  countRequest(kBlob);
   return REAL(isc_open_blob2)(st, db, tr, blob, id, bpbLength, bpb);
 }
 ISC_STATUS ISC_EXPORT isc_get_segment(ISC_STATUS* st, isc_blob_handle* blob, unsigned short* got, unsigned short size,
                                       ISC_SCHAR* buffer) {
+  countRequest(kBlob);
   return REAL(isc_get_segment)(st, blob, got, size, buffer);
 }
 ISC_STATUS ISC_EXPORT isc_put_segment(ISC_STATUS* st, isc_blob_handle* blob, unsigned short length,
                                       const ISC_SCHAR* buffer) {
+  countRequest(kBlob);
   return REAL(isc_put_segment)(st, blob, length, buffer);
 }
-ISC_STATUS ISC_EXPORT isc_close_blob(ISC_STATUS* st, isc_blob_handle* blob) { return REAL(isc_close_blob)(st, blob); }
-ISC_STATUS ISC_EXPORT isc_cancel_blob(ISC_STATUS* st, isc_blob_handle* blob) { return REAL(isc_cancel_blob)(st, blob); }
+ISC_STATUS ISC_EXPORT isc_close_blob(ISC_STATUS* st, isc_blob_handle* blob) {
+  countRequest(kBlob);
+  return REAL(isc_close_blob)(st, blob);
+}
+ISC_STATUS ISC_EXPORT isc_cancel_blob(ISC_STATUS* st, isc_blob_handle* blob) {
+  countRequest(kBlob);
+  return REAL(isc_cancel_blob)(st, blob);
+}
 ISC_LONG ISC_EXPORT isc_sqlcode(const ISC_STATUS* st) { return REAL(isc_sqlcode)(st); }
 ISC_LONG ISC_EXPORT isc_vax_integer(const ISC_SCHAR* p, short length) { return REAL(isc_vax_integer)(p, length); }
 void ISC_EXPORT isc_encode_sql_date(const void* tm, ISC_DATE* d) { REAL(isc_encode_sql_date)(tm, d); }

@@ -54,6 +54,7 @@ ClientLibrary::ClientLibrary(const std::vector<std::string>& candidates) {
   HALVORIS_RESOLVE(isc_dsql_execute);
   HALVORIS_RESOLVE(isc_dsql_execute2);
   HALVORIS_RESOLVE(isc_dsql_execute_immediate);
+  HALVORIS_RESOLVE(isc_dsql_exec_immed2);
   HALVORIS_RESOLVE(isc_dsql_fetch);
   HALVORIS_RESOLVE(isc_dsql_free_statement);
   HALVORIS_RESOLVE(isc_dsql_sql_info);

@@ -54,6 +54,7 @@ class ClientLibrary {
   decltype(&::isc_dsql_execute) isc_dsql_execute = nullptr;
   decltype(&::isc_dsql_execute2) isc_dsql_execute2 = nullptr;
   decltype(&::isc_dsql_execute_immediate) isc_dsql_execute_immediate = nullptr;
+  decltype(&::isc_dsql_exec_immed2) isc_dsql_exec_immed2 = nullptr;
   decltype(&::isc_dsql_fetch) isc_dsql_fetch = nullptr;
   decltype(&::isc_dsql_free_statement) isc_dsql_free_statement = nullptr;
   decltype(&::isc_dsql_sql_info) isc_dsql_sql_info = nullptr;

@@ -205,6 +205,30 @@ void Database::readServer() {
   server_ = serverFromVersions(answers.isc, answers.firebird);
 }
 
+std::optional<std::int64_t> Database::selectInteger(std::string_view sql) {
+  requireConnected();
+  if (sql.size() > 65535) throw DatabaseError("statement text longer than 65535 bytes", -104, 0, "42000");
+  Transaction& tr = transaction();
+  if (!tr.active()) tr.start();
+  // One output variable of the client's own type: the engine converts its value into it.
+  alignas(XSQLDA) char storage[XSQLDA_LENGTH(1)] = {};
+  auto* out = reinterpret_cast<XSQLDA*>(storage);
+  out->version = SQLDA_VERSION1;
+  out->sqln = out->sqld = 1;
+  std::int64_t value = 0;
+  short indicator = 0;
+  out->sqlvar[0].sqltype = SQL_INT64 | 1;
+  out->sqlvar[0].sqllen = sizeof value;
+  out->sqlvar[0].sqldata = reinterpret_cast<ISC_SCHAR*>(&value);
+  out->sqlvar[0].sqlind = &indicator;
+  ISC_STATUS_ARRAY st;
+  lib_->isc_dsql_exec_immed2(st, &handle_, tr.handle(), static_cast<unsigned short>(sql.size()), sql.data(),
+                             static_cast<unsigned short>(dialect_), nullptr, out);
+  check(*lib_, st);
+  if (indicator < 0) return std::nullopt;
+  return value;
+}
+
 void Database::close() {
   if (!connected()) return;
   for (Transaction* t : transactions_) {
@@ -223,6 +247,7 @@ void Database::close() {
   handle_ = 0;
   path_.clear();
   server_ = ServerInfo{};
+  refusals_.clear();
   check(*lib_, st);
 }
 

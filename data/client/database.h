@@ -3,7 +3,9 @@
 
 #include <ibase.h>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,6 +88,16 @@ class Database {
   void refuseMaxvalue() { server_.can.maxvalue = false; }
   void refuseExpressionParams() { server_.can.expressionParams = false; }
   void refuseBlobAsText() { server_.can.blobAsText = false; }
+  void refuseReturningBlockRepeats() { server_.can.returningBlockRepeats = false; }
+  // The forms the server refused on this connection, in order, with what is done instead.
+  void noteRefusal(std::string form, const DatabaseError& e, std::string instead) {
+    refusals_.push_back({std::move(form), e.sqlCode(), e.engineCodes(), std::move(instead)});
+  }
+  const std::vector<Refusal>& refusals() const { return refusals_; }
+
+  // Runs a select of one integer column and one row in a single request, with no statement
+  // handle of its own, on the default transaction; nullopt for NULL.
+  std::optional<std::int64_t> selectInteger(std::string_view sql);
   // Whether the last attach (successful or not) was made with Legacy_Auth allowed, after the
   // server had refused the client's own methods.
   bool usedLegacyAuth() const { return legacyAuth_; }
@@ -115,6 +127,7 @@ class Database {
   int dialect_ = 3;
   int databaseDialect_ = 3;
   ServerInfo server_;
+  std::vector<Refusal> refusals_;
   bool legacyAuth_ = false;
   std::vector<Transaction*> transactions_;
   std::vector<Statement*> statements_;

@@ -44,11 +44,19 @@ ServerCapabilities capabilitiesOf(const ServerInfo& s) {
   if (s.family != ServerInfo::Family::Firebird) return c;  // InterBase, and a server we cannot tell: plain forms
   const int v = s.major * 100 + s.minor;
   c.executeBlock = v >= 200;
-  c.maxvalue = c.expressionParams = c.blobAsText = v >= 201;
+  c.maxvalue = c.expressionParams = v >= 201;
+  c.blobAsText = c.returningBlockRepeats = v >= 205;
   return c;
 }
 
 }  // namespace
+
+std::string Refusal::text() const {
+  std::string codes;
+  for (long c : engineCodes) codes += (codes.empty() ? "" : "/") + std::to_string(c);
+  return form + "（SQLCODE " + std::to_string(sqlCode) + (codes.empty() ? "" : "，引擎代码 " + codes) + "），" +
+         instead;
+}
 
 std::string ServerInfo::name() const {
   const std::string number = std::to_string(major) + "." + std::to_string(minor);

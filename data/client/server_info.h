@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace halvoris::db {
 
@@ -14,7 +15,10 @@ struct ServerCapabilities {
   bool executeBlock = false;      // EXECUTE BLOCK (Firebird 2.0)
   bool maxvalue = false;          // the built-in MAXVALUE (Firebird 2.1)
   bool expressionParams = false;  // '?' inside an expression, as in GEN_ID(G, ? - GEN_ID(G, 0)) (Firebird 2.1)
-  bool blobAsText = false;        // a BLOB parameter that takes its value as text (Firebird 2.1)
+  bool blobAsText = false;        // a BLOB parameter that takes its value as text (Firebird 2.5)
+  // A block that returns values runs again on its handle (Firebird 2.5; before, such a block is a
+  // select whose cursor stays open: its second execution is refused with -502).
+  bool returningBlockRepeats = false;
 };
 
 struct ServerInfo {
@@ -41,6 +45,16 @@ struct VersionAnswers {
   std::optional<std::string> isc, firebird;
 };
 VersionAnswers parseVersionAnswers(std::string_view answer);
+
+// A statement form that the server refused, and what is done instead; kept for the run log.
+struct Refusal {
+  std::string form;  // what was refused, e.g. "MAXVALUE"
+  long sqlCode = 0;
+  std::vector<long> engineCodes;
+  std::string instead;  // what the tool does instead
+  // "MAXVALUE（SQLCODE -804，引擎代码 335544569/335544876），改用 CASE"
+  std::string text() const;
+};
 
 // The client configuration of an attachment that offers Legacy_Auth, sent only after the server
 // refused the client's own methods (Firebird 1.5 refuses any other method offered first); the

@@ -378,6 +378,7 @@ void Statement::run(bool singleton) {
       moved = blobTextToPending(impl_->inSlots[static_cast<std::size_t>(m)], impl_->in.var(m)) || moved;
     if (!moved) throw;
     db_->refuseBlobAsText();
+    db_->noteRefusal("BLOB 参数以文本传值", e, "BLOB 值改经 BLOB 调用写入");
     writeBlobs();  // those written before the refusal again too: a BLOB no row took is dropped
     executeOnce();
   }

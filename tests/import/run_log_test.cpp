@@ -88,12 +88,15 @@ TEST(RunLog, NamesTheServerAndEachTablesRoad) {
   ASSERT_TRUE(h.import(testkit::buildReportFile(testkit::demoReportContent(Kind::Dev)))) << h.detailText();
   const char* profile = std::getenv("HALVORIS_FBCLIENT") ? std::getenv("HALVORIS_OLD_SERVER") : nullptr;
   const std::string p = profile ? profile : "";
-  const std::string server = p == "fb20"   ? "Firebird 2.0（LI-V2.0.7.13318 Firebird 2.0）"
+  const std::string server = p == "fb21"   ? "Firebird 2.1（LI-V2.1.7.18553 Firebird 2.1）"
+                             : p == "fb20" ? "Firebird 2.0（LI-V2.0.7.13318 Firebird 2.0）"
                              : p == "fb15" ? "Firebird 1.5（LI-V1.5.6.5026 Firebird 1.5）"
                                            : "Firebird 3.0（LI-V3.0";
-  // A keyed table of three rows, which go to one block where the server takes blocks.
-  const std::string road = p == "fb20"   ? "每块至多 3 行（EXECUTE BLOCK，生成器在块内用 CASE 推进）"
-                           : p == "fb15" ? "逐行，生成器先加 1，不够再按算好的步长推进"
+  // A keyed table of three rows, which go to one block where the server takes blocks; before 2.5
+  // the block returns nothing and the generator is read after it.
+  const std::string road = p == "fb21" ? "每块至多 3 行（EXECUTE BLOCK，生成器在块内用 MAXVALUE 推进，块后读生成器）"
+                           : p == "fb20" ? "每块至多 3 行（EXECUTE BLOCK，生成器在块内用 CASE 推进，块后读生成器）"
+                           : p == "fb15" ? "逐行，生成器的步长在本地算出，只在表尾（及键值为空的行之前）一次推进到位"
                                          : "每块至多 3 行（EXECUTE BLOCK，生成器在块内用 MAXVALUE 推进）";
   const std::string log = readAll(h.run.logPath);
   EXPECT_EQ(missingLines(log, {"服务器: " + server,

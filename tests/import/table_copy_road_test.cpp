@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -308,6 +309,8 @@ TEST_P(CopyRoad, EndsAsRowByRow) {
     }
 
     if (c.fault != Fault::None) {
+      // A block that ran into a failing row was not refused.
+      EXPECT_EQ(report.road.find("此后逐行写入"), std::string::npos) << report.road;
       ASSERT_TRUE(report.failure);
       const CopyFailure& f = *report.failure;
       EXPECT_EQ(f.row, c.failAt);
@@ -368,6 +371,76 @@ TEST_P(CopyRoad, BlocksThatTheEngineRefusesEndAsRowByRow) {
               render(Value(keyOf(r))) + "|" + render(Value(std::int64_t{r + 1})) + "|");
   EXPECT_EQ(generator("GEN_NOBLOCK"), loopEnd(keys, &expectedSeen));
   EXPECT_EQ(seen, expectedSeen);
+}
+
+// The road names each form the server refused on the way, with its codes, and what went instead;
+// the rows and the generator end as on any other server.
+TEST_P(CopyRoad, TheRoadNamesWhatTheServerRefused) {
+  const char* env = std::getenv("HALVORIS_FBCLIENT") ? std::getenv("HALVORIS_OLD_SERVER") : nullptr;
+  const std::string p = env ? env : "";
+  const std::string again =
+      "再次执行带返回值的 EXECUTE BLOCK（SQLCODE -502，引擎代码 335544569/335544436/335544576），"
+      "改用不带返回值的块，块后读生成器";
+  const std::string blobText = "BLOB 参数以文本传值（SQLCODE -303，引擎代码 335544378/335544414";
+  // The server, the form its version picks (the road begins with it), and what it refuses on the way.
+  const std::string returning = "每块至多 32 行（EXECUTE BLOCK，生成器在块内用 MAXVALUE 推进）";
+  const std::string readAfter = "每块至多 32 行（EXECUTE BLOCK，生成器在块内用 MAXVALUE 推进，块后读生成器）";
+  const std::string caseAfter = "每块至多 32 行（EXECUTE BLOCK，生成器在块内用 CASE 推进，块后读生成器）";
+  const std::string alone = "逐行，生成器的步长在本地算出，只在表尾（及键值为空的行之前）一次推进到位";
+  struct Expected {
+    const char* profile;
+    std::string form;
+    std::vector<std::string> named;
+  } expected[] = {
+      {"", returning, {}},
+      {"fb25", returning, {}},
+      {"fb21", readAfter, {}},
+      {"fb20", caseAfter, {}},
+      {"fb15", alone, {}},
+      {"ib6", alone, {}},
+      {"fb21-unannounced", readAfter, {again, blobText}},
+      {"fb20-unannounced", caseAfter, {"块内的 MAXVALUE（SQLCODE -804", "改用 CASE", again, blobText}},
+      {"fb15-unannounced",
+       alone,
+       {"EXECUTE BLOCK（SQLCODE -104", "逐行写入", "一步推进生成器（MAXVALUE 与参数）（SQLCODE -804"}},
+  };
+  std::string form;
+  std::vector<std::string> named;
+  for (const Expected& e : expected)
+    if (p == e.profile) {
+      form = e.form;
+      named = e.named;
+    }
+
+  db->execute("create table TB_REFUSED (K integer, I integer, MEMO blob sub_type 1)");
+  db->execute("create generator GEN_REFUSED");
+  TableFileWriter file({{"K", FieldType::Int32}, {"I", FieldType::Int32}, {"MEMO", FieldType::Memo}});
+  std::vector<std::int64_t> keys;
+  const int rows = 2 * kBatch + 3;
+  for (int r = 0; r < rows; ++r) {
+    keys.push_back(keyOf(r));
+    file.addRow({Cell(keyOf(r)), Cell(r + 1), Cell(Value::text("\xD6\xD0" + std::to_string(r)))});
+  }
+  const std::string path = db->folder() + "/TB_REFUSED.cds";
+  file.save(path);
+  db::Statement test(database), insert(database);
+  std::optional<tablefile::TableFile> cds;
+  CopyComponents components{database, test, insert, cds};
+  CopyReport report;
+  ASSERT_TRUE(CopyTable(components, path, "TB_REFUSED", "K", &report))
+      << (report.failure ? report.failure->message : "");
+  EXPECT_EQ(report.rowsInserted, rows);
+  EXPECT_EQ(rowsOf("TB_REFUSED").size(), static_cast<std::size_t>(rows));
+  std::int64_t g = 0, last = -1;
+  for (std::int64_t k : keys)
+    if (k > last) last = g = std::max(g + 1, k);
+  EXPECT_EQ(generator("GEN_REFUSED"), g);
+  EXPECT_TRUE(report.road.starts_with(form)) << form << "\n" << report.road;
+  for (const std::string& n : named) EXPECT_NE(report.road.find(n), std::string::npos) << n << "\n" << report.road;
+  if (named.empty()) {
+    EXPECT_EQ(report.road.find("服务器拒绝"), std::string::npos) << report.road;
+  }
+  EXPECT_EQ(report.road.find("块被拒"), std::string::npos) << report.road;
 }
 
 INSTANTIATE_TEST_SUITE_P(Embedded, CopyRoad, ::testing::Values(Road::Embedded));

@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "common/kinds.h"
 #include "data/client/login.h"
 #include "harness.h"
 #include "import/key_generator.h"
+#include "import/table_file_prefetch.h"
+#include "testkit/platform.h"
 #include "testkit/report_builder.h"
 
 namespace halvoris::test {
@@ -305,6 +309,39 @@ TEST(TableCopyOnDialect1, GeneratorsStepForDerivedRowsAndKeys) {
             (std::vector<std::vector<std::string>>{{"4", "1", "4"}}));
   EXPECT_EQ(db.query("select gen_id(GEN_CORP_PHOTO, 0), gen_id(GEN_T_KEYS, 0) from rdb$database"),
             (std::vector<std::vector<std::string>>{{"4", "9"}}));
+}
+
+}  // namespace
+}  // namespace halvoris::test
+
+namespace halvoris::test {
+namespace {
+
+// Files loaded ahead are the files asked for, whatever the order the run asks in, and a file that
+// cannot be loaded fails when it is asked for, as a load on the spot would.
+TEST(TableFilePrefetch, GivesEachFileAsLoadingItThenWould) {
+  const std::filesystem::path made = testkit::makeTempFolder("halvoris-prefetch-");
+  const std::string folder = made.string();
+  struct Remove {
+    std::filesystem::path p;
+    ~Remove() { std::filesystem::remove_all(p); }
+  } remove{made};
+  auto write = [&](const std::string& name, int rows) {
+    TableFileWriter file({{"K", FieldType::Int32}});
+    for (int r = 0; r < rows; ++r) file.addRow({Cell(r)});
+    file.save(folder + "/" + name);
+    return folder + "/" + name;
+  };
+  const std::string a = write("A.cds", 1), c = write("C.cds", 3), d = write("D.cds", 4);
+  const std::string missing = folder + "/B.cds", broken = folder + "/E.cds";
+  testkit::writeBytes(broken, "");
+  TableFilePrefetch files({a, missing, c, broken, d});
+  EXPECT_EQ(files.take(a).rowCount(), 1u);
+  EXPECT_EQ(files.take(c).rowCount(), 3u);  // the missing one passed over
+  EXPECT_EQ(files.take(a).rowCount(), 1u);  // out of turn: loaded on the spot
+  EXPECT_THROW(files.take(broken), tablefile::TableFileError);
+  EXPECT_EQ(files.take(d).rowCount(), 4u);
+  EXPECT_THROW(files.take(missing), tablefile::TableFileError);
 }
 
 }  // namespace

@@ -42,6 +42,8 @@ ISC_STATUS ISC_EXPORT isc_attach_database(ISC_STATUS* status, short, const ISC_S
             HALVORIS_FAIL() ISC_STATUS ISC_EXPORT
     isc_dsql_execute_immediate(ISC_STATUS* status, isc_db_handle*, isc_tr_handle*, unsigned short, const ISC_SCHAR*,
                                unsigned short, const XSQLDA*) HALVORIS_FAIL() ISC_STATUS ISC_EXPORT
+    isc_dsql_exec_immed2(ISC_STATUS* status, isc_db_handle*, isc_tr_handle*, unsigned short, const ISC_SCHAR*,
+                         unsigned short, const XSQLDA*, const XSQLDA*) HALVORIS_FAIL() ISC_STATUS ISC_EXPORT
     isc_dsql_fetch(ISC_STATUS* status, isc_stmt_handle*, unsigned short, const XSQLDA*)
         HALVORIS_FAIL() ISC_STATUS ISC_EXPORT
     isc_dsql_free_statement(ISC_STATUS* status, isc_stmt_handle*, unsigned short) HALVORIS_FAIL() ISC_STATUS ISC_EXPORT

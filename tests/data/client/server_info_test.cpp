@@ -24,7 +24,7 @@ struct VersionCase {
   std::optional<std::string> isc, firebird;
   Family family;
   int major, minor;
-  bool block, maxvalue, blobAsText;
+  bool block, maxvalue, from25;  // from25: BLOB parameters as text, a returning block run again
 };
 
 TEST(ServerInfo, VersionAnswersPickTheRoad) {
@@ -39,7 +39,7 @@ TEST(ServerInfo, VersionAnswersPickTheRoad) {
       {"Firebird 2.0", "LI-V6.3.7.13318 Firebird 2.0", "LI-V2.0.7.13318 Firebird 2.0", Family::Firebird, 2, 0, true,
        false, false},
       {"Firebird 2.1", "LI-V6.3.7.18394 Firebird 2.1", "LI-V2.1.7.18553 Firebird 2.1", Family::Firebird, 2, 1, true,
-       true, true},
+       true, false},
       {"Firebird 2.5", "WI-V6.3.9.27139 Firebird 2.5", "WI-V2.5.9.27139 Firebird 2.5", Family::Firebird, 2, 5, true,
        true, true},
       {"Firebird 3.0", "LI-V6.3.11.33637 Firebird 3.0", "LI-V3.0.11.33637 Firebird 3.0", Family::Firebird, 3, 0, true,
@@ -57,7 +57,8 @@ TEST(ServerInfo, VersionAnswersPickTheRoad) {
     EXPECT_EQ(s.can.executeBlock, c.block);
     EXPECT_EQ(s.can.maxvalue, c.maxvalue);
     EXPECT_EQ(s.can.expressionParams, c.maxvalue);
-    EXPECT_EQ(s.can.blobAsText, c.blobAsText);
+    EXPECT_EQ(s.can.blobAsText, c.from25);
+    EXPECT_EQ(s.can.returningBlockRepeats, c.from25);
   }
   EXPECT_EQ(serverFromVersions("LI-V6.3.7.13318 Firebird 2.0", "LI-V2.0.7.13318 Firebird 2.0").name(), "Firebird 2.0");
   EXPECT_EQ(serverFromVersions("WI-V6.0.1.6", none).name(), "InterBase 6.0");
@@ -110,13 +111,16 @@ TEST(ServerInfo, AConnectionKnowsItsServer) {
   db.open(tdb.path(), dbLoginFromEnvironment());
   const char* profile = std::getenv("HALVORIS_OLD_SERVER");
   const std::string p = profile && std::getenv("HALVORIS_FBCLIENT") ? profile : "";
-  const std::string expected = p == "fb20"   ? "Firebird 2.0"
+  const std::string expected = p == "fb25"   ? "Firebird 2.5"
+                               : p == "fb21" ? "Firebird 2.1"
+                               : p == "fb20" ? "Firebird 2.0"
                                : p == "fb15" ? "Firebird 1.5"
                                : p == "ib6"  ? "InterBase 6.0"
                                              : "Firebird 3.0";
   EXPECT_EQ(db.server().name(), expected) << db.server().version;
-  EXPECT_EQ(db.server().can.maxvalue, expected == "Firebird 3.0");
-  EXPECT_EQ(db.server().can.executeBlock, expected == "Firebird 3.0" || expected == "Firebird 2.0");
+  const bool from21 = p.empty() || p == "fb21" || p == "fb25" || p == "fb20-unannounced";
+  EXPECT_EQ(db.server().can.maxvalue, from21);
+  EXPECT_EQ(db.server().can.executeBlock, from21 || p == "fb20");
   EXPECT_FALSE(db.usedLegacyAuth());  // embedded: no authentication to refuse
 
   // A BLOB value goes in whatever the server takes for it; a server that announced nothing of
@@ -131,7 +135,15 @@ TEST(ServerInfo, AConnectionKnowsItsServer) {
     insert.setParam(2, Value::text("\xD6\xD0" + std::to_string(id)));
     insert.execute();
   }
-  EXPECT_EQ(db.server().can.blobAsText, p.empty());
+  EXPECT_EQ(db.server().can.blobAsText, p.empty() || p == "fb25");
+  // The refusal met at run time is on record, with the server's codes.
+  if (p == "fb20-unannounced") {
+    ASSERT_EQ(db.refusals().size(), 1u);
+    EXPECT_EQ(db.refusals()[0].sqlCode, -303);
+    EXPECT_NE(db.refusals()[0].text().find("335544378/335544414"), std::string::npos) << db.refusals()[0].text();
+  } else {
+    EXPECT_TRUE(db.refusals().empty());
+  }
   Statement q(db);
   q.prepare("select DATA, MEMO from T order by ID");
   q.execute();

@@ -82,7 +82,7 @@ TEST_F(ServerRoad, TheLoginIsCheckedByTheServer) {
   // A server that took the legacy authentication only (the old-server client's Firebird 1.5) is
   // named so in the detail; no other is.
   const char* profile = std::getenv("HALVORIS_FBCLIENT") ? std::getenv("HALVORIS_OLD_SERVER") : nullptr;
-  const bool legacy = profile && std::string(profile) != "fb20";
+  const bool legacy = profile && (std::string_view(profile).starts_with("fb15") || std::string_view(profile) == "ib6");
   EXPECT_EQ(dialogs.boxes[0].detailText().find(kLegacyAuthLine) != std::string::npos, legacy)
       << dialogs.boxes[0].detailText();
 }

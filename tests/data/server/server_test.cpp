@@ -95,7 +95,8 @@ TEST_F(ServerTest, WrongPasswordIsRefused) {
 // follow it, so that the Firebird 3 server behind that client still uses one of them.
 TEST_F(ServerTest, LegacyAuthIsOfferedOnlyAfterTheModernMethodsWereRefused) {
   const char* profile = std::getenv("HALVORIS_FBCLIENT") ? std::getenv("HALVORIS_OLD_SERVER") : nullptr;
-  const bool refusesModern = profile && std::string(profile) != "fb20";
+  const bool refusesModern =
+      profile && (std::string_view(profile).starts_with("fb15") || std::string_view(profile) == "ib6");
   Database db;
   db.open(testkit::serverPrefix() + path, login);
   EXPECT_EQ(db.usedLegacyAuth(), refusesModern);
