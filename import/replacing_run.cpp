@@ -71,6 +71,7 @@ bool ReplacingRun::perform(Kind kind, const std::string& sourcePath, const Wordi
     ClearFolder(folder);
     removeEmptyFolder(folder);
     safetyCopy->sha256 = copyFingerprint_.get();
+    settleSafetyCopy(*safetyCopy, CopiedRunEnd::Committed, sourcePath);
     detail = succeeded();
     dialogs.showMessage(wording.succeeded, "信息", MessageIcon::Information, detail);
     finish(true, std::string(wording.succeeded));
@@ -85,16 +86,27 @@ bool ReplacingRun::perform(Kind kind, const std::string& sourcePath, const Wordi
     } else if (detail.empty()) {
       detail = {"出错的步骤: " + step, engineLine(e)};
     }
-    if (const std::optional<std::string> reason = rollBackFailedRun(transaction))
+    const std::optional<std::string> reason = rollBackFailedRun(transaction);
+    if (reason)
       detail.push_back(std::string(wording.notRolledBack) + shownText(*reason));
     else
       detail.emplace_back(wording.rolledBack);
+    settleUncommittedCopy(!reason);
     if (!work_.empty()) ClearFolder(work_.substr(0, work_.size() - 1));
     const std::string message = std::string(failurePrefix(failure)) + std::string(wording.failed);
     dialogs.showMessage(message, "信息", MessageIcon::Information, detail);
     finish(false, message);
     return false;
   }
+}
+
+void ReplacingRun::settleUncommittedCopy(bool databaseAsBefore) {
+  if (!safetyCopy) return;
+  settleSafetyCopy(*safetyCopy, databaseAsBefore ? CopiedRunEnd::AsBefore : CopiedRunEnd::Unknown);
+  if (databaseAsBefore)
+    safetyCopy.reset();
+  else
+    detail.push_back("安全副本已保留（数据库是否已恢复不能确定）: " + utf8FromNative(safetyCopy->path));
 }
 
 void ReplacingRun::unpack(const std::string& path) {

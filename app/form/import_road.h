@@ -57,6 +57,7 @@ inline constexpr std::string_view kDryRun = "试运行：导入将删除和写�
 inline constexpr std::string_view kDryRunRefused =
     "试运行：数据文件不能导入这个数据库（见详细信息），导入会失败。数据库未被改动。";
 inline constexpr std::string_view kNotASafetyCopy = "所选择的文件不是本程序保存的安全副本，请重新选择。";
+inline constexpr std::string_view kSafetyCopyMissing = "所选择的安全副本文件不存在，请重新选择。";
 // The restore's question: the copy's time and rows.
 std::string restoreQuestion(const SafetyRecord& record);
 }  // namespace messages

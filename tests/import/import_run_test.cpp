@@ -349,6 +349,9 @@ TEST(AllOrNothing, AFailureAtAnyTableLeavesEveryTableAsBefore) {
     ASSERT_TRUE(fs::exists(h.workFolder()));
     EXPECT_TRUE(fs::is_empty(h.workFolder()));
     EXPECT_TRUE(h.dm.IBTransaction.active());  // rolled back, and kept
+    // Rolled back: the copy holds nothing that was lost, and goes.
+    EXPECT_FALSE(h.run.safetyCopy);
+    EXPECT_TRUE(!fs::exists(h.run.safetyFolder) || fs::is_empty(h.run.safetyFolder));
   }
 }
 
