@@ -263,7 +263,7 @@ TEST_F(DiskFilling, StatedSizesBeyondTheFreeSpaceAreRefused) {
   const std::string zip = testkit::buildReport(entries);
   const UnpackOutcome outcome = unpackNothingWritten(zip, {.freeSpace = std::uint64_t{4} << 20});
   EXPECT_EQ(outcome.error, UnpackError::TooLarge);
-  EXPECT_NE(outcome.detail.find("4 entries state 4 MiB, the work folder has 4 MiB free"), std::string::npos)
+  EXPECT_NE(outcome.detail.find("4 个条目解压后共 4 MiB，工作目录所在磁盘只有 4 MiB 可用"), std::string::npos)
       << outcome.detail;
 
   // With room for them and the margin, the same archive unpacks.
