@@ -118,8 +118,11 @@ void useChinaTimeZone() {
   _tzset();
 }
 
+// HALVORIS_TEST_TEMP, where set, stands for the temporary folder (as TMPDIR does off Windows): under
+// Wine the test script names one that the Linux server's own user can reach.
 fs::path makeTempFolder(std::string_view prefix) {
-  const fs::path base = fs::temp_directory_path();
+  const wchar_t* chosen = _wgetenv(L"HALVORIS_TEST_TEMP");
+  const fs::path base = chosen && *chosen ? fs::path(chosen) : fs::temp_directory_path();
   for (unsigned attempt = 0; attempt < 1000; ++attempt) {
     const fs::path p = base / (std::string(prefix) + std::to_string(GetCurrentProcessId()) + "-" +
                                std::to_string(GetTickCount() + attempt));
