@@ -50,6 +50,10 @@ private_root() {
     printf '%s\n' "$extra"
   } >"$root/firebird.conf"
   sed "s|\$(dir_secDb)/security3.fdb|$root/security3.fdb|" /etc/firebird/3.0/databases.conf >"$root/databases.conf"
+  # The tests' login (ISC_PASSWORD, as the tests read it), whatever password the machine's server was given.
+  local password=${ISC_PASSWORD:-quillfern}
+  printf "create or alter user SYSDBA password '%s' using plugin Srp;\ncommit;\n" "${password//\'/\'\'}" |
+    FIREBIRD=$root FIREBIRD_LOCK=$lock isql-fb -q -user SYSDBA "$root/security3.fdb" >/dev/null
   chown -R firebird:firebird "$root" "$lock"
 }
 
