@@ -153,6 +153,10 @@ void prependLibrarySearchPath(const fs::path& folder) {
   setEnv("PATH", nativeFromPath(folder) + (old && *old ? ";" + std::string(old) : std::string()));
 }
 
+// No file system of a chosen size can be made here: the tests that need one skip.
+bool mountSmallFileSystem(const fs::path&, std::uint64_t) { return false; }
+void unmountSmallFileSystem(const fs::path&) {}
+
 bool pinFile(const fs::path& file, bool on) {
   static std::map<fs::path, HANDLE> held;
   if (!on) {
