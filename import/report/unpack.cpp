@@ -224,8 +224,9 @@ const char* unpackErrorText(UnpackError error) {
 UnpackOutcome UnpackReport(const std::string& appDir, const std::string& reportPath,
                            const std::function<void()>& letMessagesThrough, const UnpackLimits& limits) {
   UnpackOutcome outcome;
-  const std::string folder = workFolderFor(appDir);
+  std::string folder;
   try {
+    folder = workFolderFor(appDir);
     ClearFolder(folder);
     std::error_code ec;
     fs::create_directories(pathFromNative(folder), ec);  // a failure shows up when the entries are written
@@ -244,7 +245,7 @@ UnpackOutcome UnpackReport(const std::string& appDir, const std::string& reportP
   }
   // What was unpacked before the failure is no use to anyone: the next run starts clean.
   try {
-    ClearFolder(folder);
+    if (!folder.empty()) ClearFolder(folder);
   } catch (...) {
   }
   return outcome;
