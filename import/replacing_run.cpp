@@ -60,7 +60,10 @@ bool ReplacingRun::perform(Kind kind, const std::string& sourcePath, const Wordi
     record_.message = std::move(message);
     record_.detail = detail;
     if (!wording.logNote.empty()) record_.detail.insert(record_.detail.begin(), std::string(wording.logNote));
-    appendRunRecord(logPath.empty() ? defaultRunLogPath() : logPath, record_);
+    const std::string log = logPath.empty() ? defaultRunLogPath() : logPath;
+    std::string why;
+    if (!appendRunRecord(log, record_, kRunLogLimit, &why))
+      detail.push_back("运行日志没有写入（" + utf8FromNative(log) + "）: " + shownText(why));
   };
   try {
     steps();
@@ -71,9 +74,10 @@ bool ReplacingRun::perform(Kind kind, const std::string& sourcePath, const Wordi
     ClearFolder(folder);
     removeEmptyFolder(folder);
     safetyCopy->sha256 = copyFingerprint_.get();
+    settleSafetyCopy(*safetyCopy, CopiedRunEnd::Committed, sourcePath);
     detail = succeeded();
-    dialogs.showMessage(wording.succeeded, "信息", MessageIcon::Information, detail);
     finish(true, std::string(wording.succeeded));
+    dialogs.showMessage(wording.succeeded, "信息", MessageIcon::Information, detail);
     return true;
   } catch (const std::exception& e) {
     copyFingerprint_ = {};
@@ -85,23 +89,35 @@ bool ReplacingRun::perform(Kind kind, const std::string& sourcePath, const Wordi
     } else if (detail.empty()) {
       detail = {"出错的步骤: " + step, engineLine(e)};
     }
-    if (const std::optional<std::string> reason = rollBackFailedRun(transaction))
+    const std::optional<std::string> reason = rollBackFailedRun(transaction);
+    if (reason)
       detail.push_back(std::string(wording.notRolledBack) + shownText(*reason));
     else
       detail.emplace_back(wording.rolledBack);
+    settleUncommittedCopy(!reason);
     if (!work_.empty()) ClearFolder(work_.substr(0, work_.size() - 1));
     const std::string message = std::string(failurePrefix(failure)) + std::string(wording.failed);
-    dialogs.showMessage(message, "信息", MessageIcon::Information, detail);
     finish(false, message);
+    dialogs.showMessage(message, "信息", MessageIcon::Information, detail);
     return false;
   }
+}
+
+void ReplacingRun::settleUncommittedCopy(bool databaseAsBefore) {
+  if (!safetyCopy) return;
+  settleSafetyCopy(*safetyCopy, databaseAsBefore ? CopiedRunEnd::AsBefore : CopiedRunEnd::Unknown);
+  if (databaseAsBefore)
+    safetyCopy.reset();
+  else
+    detail.push_back("安全副本已保留（数据库是否已恢复不能确定）: " + utf8FromNative(safetyCopy->path));
 }
 
 void ReplacingRun::unpack(const std::string& path) {
   const UnpackOutcome unpacked = UnpackReport(appDir, path, letMessagesThrough);
   work_ = unpacked.folder;
   if (work_.empty())
-    throw ImportFailure(RunFailure::Zip, unpackDetail(unpacked, path, workFolderFor(appDir)),
+    throw ImportFailure(unpacked.error == UnpackError::CannotWrite ? RunFailure::WorkFolder : RunFailure::Zip,
+                        unpackDetail(unpacked, path, workFolderFor(appDir)),
                         std::string(unpackErrorText(unpacked.error)) + ": " + unpacked.detail);
 }
 

@@ -60,7 +60,7 @@ class ReplacingRun {
 
   // Where the safety copies go; empty: the user's state folder (defaultSafetyFolder).
   std::string safetyFolder = {};
-  // The copy of the rows that the last run replaced, once written.
+  // The copy of the rows that the last run replaced, once written; after a failure, only while kept.
   std::optional<SafetyCopy> safetyCopy = {};
 
  protected:
@@ -77,6 +77,10 @@ class ReplacingRun {
   // and a rollback on any failure. `succeeded` gives the detail shown after the commit.
   bool perform(Kind kind, const std::string& sourcePath, const Wording& wording, const std::function<void()>& steps,
                const std::function<Detail()>& succeeded);
+
+  // After a run that did not commit: its safety copy is removed where the database is known to be as
+  // before, and kept (the detail names it) where that is not known.
+  void settleUncommittedCopy(bool databaseAsBefore);
 
   // Unpacks the archive into the work folder (work()); fails with RunFailure::Zip.
   void unpack(const std::string& path);

@@ -15,13 +15,14 @@ struct FailureText {
 };
 
 // In the order of the list.
-constexpr std::array<FailureText, 7> kTexts{{
+constexpr std::array<FailureText, 8> kTexts{{
     {RunFailure::Zip, "Zip Error", "数据文件已经损坏，"},
     {RunFailure::FullCorpCode, "FullCorpCode Error", "所选择的数据文件和数据库中的注册信息不相符，"},
     {RunFailure::DatVersion, "Dat Version Error", "数据文件的版本高于数据库的版本，请先升级数据库，"},
     {RunFailure::Del, "Del Error", "删除数据库中已有数据出错，"},
     {RunFailure::Insert, "Insert Error", "插入数据出错，"},
     {RunFailure::SafetyCopy, "Safety Copy Error", kSafetyCopyFailedPrefix},
+    {RunFailure::WorkFolder, "Work Folder Error", "写入工作文件夹出错，"},
     {RunFailure::Unexpected, "Unexpected Error", "意外错误，"},
 }};
 

@@ -17,6 +17,7 @@ enum class RunFailure {
   Del,           // the kind's tables could not be emptied
   Insert,        // a table's rows could not be written
   SafetyCopy,    // the rows to be replaced could not be saved
+  WorkFolder,    // the unpacked files could not be written into the work folder (the disk's fault, not the report's)
   Unexpected,    // anything else: the step that failed says where
 };
 

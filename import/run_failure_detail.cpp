@@ -1,6 +1,7 @@
 #include "import/run_failure_detail.h"
 
 #include <filesystem>
+#include <system_error>
 
 #include "common/native_path.h"
 #include "common/shown_path.h"
@@ -71,7 +72,7 @@ const char* unpackReason(UnpackError error) {
     case UnpackError::ReadError:
       return "条目的数据读不出来。";
     case UnpackError::CannotWrite:
-      return "解压出的文件不能写入工作目录，请确认该目录可写。";
+      return "解压出的文件不能写入工作目录（数据文件本身没有问题）；请检查该目录所在磁盘的空间和写入权限，再重新导入。";
     case UnpackError::Other:
       return "解压时发生意外错误。";
   }
@@ -88,6 +89,11 @@ bool concernsAnEntry(UnpackError e) {
 
 std::string shownText(std::string_view text) { return validUtf8(text) ? std::string(text) : cp936ToUtf8(text); }
 
+std::string systemErrorLine(int error) {
+  if (error == 0) return "系统错误: 未知";
+  return "系统错误: " + std::generic_category().message(error) + "（errno " + std::to_string(error) + "）";
+}
+
 Detail unpackDetail(const UnpackOutcome& outcome, const std::string& reportPath, const std::string& workFolder) {
   Detail d{"数据文件: " + shownPath(reportPath)};
   if (concernsAnEntry(outcome.error) && !outcome.detail.empty())
@@ -95,6 +101,7 @@ Detail unpackDetail(const UnpackOutcome& outcome, const std::string& reportPath,
   else if (!outcome.detail.empty() && outcome.detail != reportPath)
     d.push_back("说明: " + shownText(outcome.detail));
   d.push_back(std::string("原因: ") + unpackReason(outcome.error));
+  if (outcome.error == UnpackError::CannotWrite) d.push_back(systemErrorLine(outcome.systemError));
   if (outcome.error == UnpackError::CannotWrite || outcome.error == UnpackError::Other ||
       outcome.error == UnpackError::NameTooLong || outcome.error == UnpackError::TooLarge) {
     std::string line = "工作目录: " + shownPath(workFolder);

@@ -17,6 +17,9 @@ namespace halvoris {
 // as code page 936 (data values and their messages travel in it).
 std::string shownText(std::string_view text);
 
+// The system's error as a detail line: its text and its errno.
+std::string systemErrorLine(int error);
+
 Detail unpackDetail(const UnpackOutcome& outcome, const std::string& reportPath, const std::string& workFolder);
 Detail purgeDetail(const PurgeFailure& failure);
 // `entry`: the catalogue entry number; `keyField` empty when the table has none.

@@ -1,5 +1,6 @@
 #include "import/run_log.h"
 
+#include <cerrno>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -71,14 +72,23 @@ std::string newestRecords(const std::string& text, std::uintmax_t budget) {
 
 }  // namespace
 
-bool appendRunRecord(const std::string& path, const RunRecord& record, std::uintmax_t limit) noexcept {
+bool appendRunRecord(const std::string& path, const RunRecord& record, std::uintmax_t limit,
+                     std::string* failure) noexcept {
+  auto failed = [&](int error) {
+    if (failure)
+      *failure = error ? std::generic_category().message(error) + "（errno " + std::to_string(error) + "）"
+                       : std::string("写入失败");
+    return false;
+  };
   try {
     const std::string text = formatRunRecord(record);
     const fs::path file = pathFromNative(path);
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
-    const std::uintmax_t size = fs::exists(file, ec) ? fs::file_size(file, ec) : 0;
-    if (!ec && size + text.size() > limit) {
+    const bool existed = fs::exists(file, ec);
+    const std::uintmax_t size = existed ? fs::file_size(file, ec) : 0;
+    if (ec) return failed(ec.value());
+    if (size + text.size() > limit) {
       std::ostringstream old;
       {
         // Closed before the rename below: Windows renames nothing over a file held open.
@@ -91,23 +101,41 @@ bool appendRunRecord(const std::string& path, const RunRecord& record, std::uint
       fs::path temporary = file;
       temporary += ".new";
       {
+        errno = 0;
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         out << kept;
         out.close();
         if (!out) {
+          const int error = errno;
           fs::remove(temporary, ec);
-          return false;
+          return failed(error);
         }
       }
       fs::rename(temporary, file, ec);
-      return !ec;
+      if (ec) {
+        const int error = ec.value();
+        fs::remove(temporary, ec);
+        return failed(error);
+      }
+      return true;
     }
+    errno = 0;
     std::ofstream out(file, std::ios::binary | std::ios::app);
     out << text;
     out.close();
-    return static_cast<bool>(out);
-  } catch (...) {
+    if (out) return true;
+    const int error = errno;
+    // Half a record is cut off again; truncating needs no room on the disk.
+    if (existed)
+      fs::resize_file(file, size, ec);
+    else
+      fs::remove(file, ec);
+    return failed(error);
+  } catch (const std::exception& e) {
+    if (failure) *failure = e.what();
     return false;
+  } catch (...) {
+    return failed(0);
   }
 }
 

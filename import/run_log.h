@@ -53,10 +53,12 @@ std::string formatRunRecord(const RunRecord& record);
 std::string defaultRunLogPath();
 
 // Appends the record, creating the folder and the file as needed; when the file would pass
-// `limit` bytes, the oldest records are dropped until the newest take at most half of it. A
-// log that cannot be written is skipped without a word: it never fails an import. Returns
-// whether the record was written.
-bool appendRunRecord(const std::string& path, const RunRecord& record, std::uintmax_t limit = kRunLogLimit) noexcept;
+// `limit` bytes, the oldest records are dropped until the newest take at most half of it. The
+// record is written whole or not at all: a write that fails midway (a full disk) is cut off
+// again. A log that cannot be written never fails an import. Returns whether the record was
+// written; where not, `failure` (when given) gets why, in UTF-8.
+bool appendRunRecord(const std::string& path, const RunRecord& record, std::uintmax_t limit = kRunLogLimit,
+                     std::string* failure = nullptr) noexcept;
 
 // What the server is, which decided the statements of a run: its name, its own version text, and
 // the legacy authentication where the server took no other. Empty when not connected.

@@ -206,9 +206,18 @@ std::string withSeparator(std::string folder) {
   return folder;
 }
 
+// A copy's name without the uncommitted mark, and whether it had one.
+std::string unmarkedName(std::string_view name, bool* marked = nullptr) {
+  const std::string markedEnd = std::string(kUncommittedCopyMark) + ".dat";
+  const bool has = name.size() > markedEnd.size() && name.ends_with(markedEnd);
+  if (marked) *marked = has;
+  return has ? std::string(name.substr(0, name.size() - markedEnd.size())) + ".dat" : std::string(name);
+}
+
 // A copy's number among those of the same database and second: 1 for "STEM.dat", N for
-// "STEM-N.dat"; 0 when `name` is no such name.
-long copyNumber(std::string_view name, std::string_view stem) {
+// "STEM-N.dat" (marked as uncommitted or not); 0 when `name` is no such name.
+long copyNumber(std::string_view markedName, std::string_view stem) {
+  const std::string name = unmarkedName(markedName);
   if (name.size() < stem.size() + 4 || !name.starts_with(stem) || !name.ends_with(".dat")) return 0;
   const std::string_view rest = name.substr(stem.size(), name.size() - stem.size() - 4);
   if (rest.empty()) return 1;
@@ -250,7 +259,8 @@ SafetyCopy writeSafetyCopy(db::Database& database, db::Transaction& transaction,
   long last = 0;
   for (fs::directory_iterator it(pathFromNative(dir), ec), end; !ec && it != end; it.increment(ec))
     last = std::max(last, copyNumber(nativeFromPath(it->path().filename()), stem));
-  copy.path = dir + stem + (last == 0 ? std::string() : "-" + std::to_string(last + 1)) + ".dat";
+  copy.path = dir + stem + (last == 0 ? std::string() : "-" + std::to_string(last + 1)) +
+              std::string(kUncommittedCopyMark) + ".dat";
 
   std::string step = "建立文件 " + utf8FromNative(copy.path);
   try {
@@ -273,7 +283,6 @@ SafetyCopy writeSafetyCopy(db::Database& database, db::Transaction& transaction,
     throw SafetyCopyError(step + ": " + shownText(e.what()));
   }
   copy.size = fs::file_size(pathFromNative(copy.path), ec);
-  pruneSafetyCopies(dir, r);
   return copy;
 }
 
@@ -384,32 +393,71 @@ std::optional<SafetyRecord> readSafetyRecord(const std::string& path) {
   return parseSafetyRecord(text);
 }
 
-void pruneSafetyCopies(const std::string& folder, const SafetyRecord& newest, std::size_t keep) {
+void settleSafetyCopy(SafetyCopy& copy, CopiedRunEnd end, const std::string& spare) {
+  std::error_code ec;
+  const fs::path file = pathFromNative(copy.path);
+  switch (end) {
+    case CopiedRunEnd::Unknown:
+      return;
+    case CopiedRunEnd::AsBefore:
+      if (!spare.empty() && fs::equivalent(file, pathFromNative(spare), ec)) return;
+      fs::remove(file, ec);
+      return;
+    case CopiedRunEnd::Committed:
+      break;
+  }
+  bool marked = false;
+  const std::string name = unmarkedName(nativeFromPath(file.filename()), &marked);
+  if (marked) {
+    const fs::path lasting = file.parent_path() / pathFromNative(name);
+    // Never over another file: a name taken (by hand) leaves the copy under its mark.
+    if (!fs::exists(lasting, ec) && !ec) {
+      fs::rename(file, lasting, ec);
+      if (!ec) copy.path = nativeFromPath(lasting);
+    }
+  }
+  try {
+    pruneSafetyCopies(nativeFromPath(file.parent_path()), copy.record, kSafetyCopiesKept, spare);
+  } catch (const std::exception&) {
+    // What could not be pruned now goes after a later commit.
+  }
+}
+
+void pruneSafetyCopies(const std::string& folder, const SafetyRecord& newest, std::size_t keep,
+                       const std::string& spare) {
   const std::string stem = safetyFileStem(newest);
   struct Copy {
     std::string time;
     long number;
+    bool committed;
     fs::path path;
   };
   std::vector<Copy> copies;
   std::error_code ec;
   for (fs::directory_iterator it(pathFromNative(folder), ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = nativeFromPath(it->path().filename());
+    bool marked = false;
+    const std::string name = unmarkedName(nativeFromPath(it->path().filename()), &marked);
     if (!name.starts_with(stem) || !name.ends_with(".dat") || !it->is_regular_file(ec)) continue;
     const auto record = readSafetyRecord(nativeFromPath(it->path()));
     if (!record || record->kind != newest.kind || record->database != newest.database) continue;
     // The name's own second: "YYYYMMDD-HHMMSS" after the stem.
     const std::size_t secondEnd = stem.size() + 15;
     const long number = name.size() >= secondEnd + 4 ? copyNumber(name, name.substr(0, secondEnd)) : 0;
-    copies.push_back({record->time, number, it->path()});
+    copies.push_back({record->time, number, !marked, it->path()});
   }
-  if (copies.size() <= keep) return;
   // Newest first: by the recorded time, then by the number within that second.
   std::sort(copies.begin(), copies.end(), [](const Copy& a, const Copy& b) {
     if (a.time != b.time) return a.time > b.time;
     return a.number > b.number;
   });
-  for (std::size_t i = keep; i < copies.size(); ++i) fs::remove(copies[i].path, ec);
+  std::size_t committed = 0, oldestKept = copies.size();
+  for (std::size_t i = 0; i < copies.size() && committed < keep; ++i)
+    if (copies[i].committed && ++committed == keep) oldestKept = i;
+  if (committed < keep) return;
+  for (std::size_t i = oldestKept + 1; i < copies.size(); ++i) {
+    if (!spare.empty() && fs::equivalent(copies[i].path, pathFromNative(spare), ec)) continue;
+    fs::remove(copies[i].path, ec);
+  }
 }
 
 Detail safetyCopyDetail(const SafetyCopy& copy, std::string_view run) {

@@ -20,8 +20,10 @@ namespace halvoris {
 
 // The archive entry that makes a report data file a safety copy; no table file has this name.
 inline constexpr std::string_view kSafetyRecordEntry = "HALVORIS-SAFETY-COPY.txt";
-// Copies kept per database; older ones are removed when a new one is written.
+// Copies of committed runs kept per database; older ones are removed after a commit.
 inline constexpr std::size_t kSafetyCopiesKept = 5;
+// Ends the name of a copy whose run has not committed (yet, or ever): "<...>-uncommitted.dat".
+inline constexpr std::string_view kUncommittedCopyMark = "-uncommitted";
 // The first half of the message when the copy cannot be written (the import stops before the purge).
 inline constexpr std::string_view kSafetyCopyFailedPrefix = "保存数据库原有数据出错，";
 
@@ -63,9 +65,9 @@ std::vector<int> purgedEntries(Kind kind, int schemaVersion);
 
 // Reads every table of purgedEntries (a table the database lacks holds nothing to lose and is
 // left out) and every generator's value, in `transaction`, and writes the copy into `folder`
-// (created as needed) as "<kind letter>-<database file name>-<YYYYMMDD-HHMMSS>.dat"; then keeps
-// the newest kSafetyCopiesKept copies of that database there. Throws SafetyCopyError; a copy
-// that could not be finished is removed.
+// (created as needed) as "<kind letter>-<database file name>-<YYYYMMDD-HHMMSS>-uncommitted.dat",
+// a name settleSafetyCopy changes once the run has committed. Throws SafetyCopyError; a copy that
+// could not be finished is removed.
 SafetyCopy writeSafetyCopy(db::Database& database, db::Transaction& transaction, Kind kind, int schemaVersion,
                            const std::string& corpCode, const std::string& folder);
 
@@ -80,9 +82,25 @@ std::optional<SafetyRecord> parseSafetyRecord(std::string_view text);
 // valid record (a report of the editions).
 std::optional<SafetyRecord> readSafetyRecord(const std::string& path);
 
-// Removes all but the newest `keep` copies in `folder` whose record names the same kind and
-// database as `newest`. Files it cannot recognise are left alone.
-void pruneSafetyCopies(const std::string& folder, const SafetyRecord& newest, std::size_t keep = kSafetyCopiesKept);
+// What became of the database in the run that wrote a copy, as far as the run knows.
+enum class CopiedRunEnd {
+  Committed,  // the run's rows stand: the copy holds what they replaced
+  AsBefore,   // nothing was changed, or it was rolled back on a live attachment
+  Unknown,    // neither is known: the copy may be the only way back
+};
+
+// After the run: a committed run's copy loses the uncommitted mark of its name (copy.path follows)
+// and the database's copies are pruned (pruneSafetyCopies, never removing `spare`: the copy a restore
+// read); an unchanged database's copy is removed, as it holds nothing that was lost; an unknown end
+// keeps it as it is. Never throws: a copy that cannot be renamed or removed is kept.
+void settleSafetyCopy(SafetyCopy& copy, CopiedRunEnd end, const std::string& spare = {});
+
+// Among the copies in `folder` whose record names the same kind and database as `newest`, keeps the
+// newest `keep` copies of committed runs and the uncommitted ones newer than the oldest of those,
+// and removes the rest (never `spare`). Until `keep` committed copies exist, nothing goes. Files it
+// cannot recognise are left alone.
+void pruneSafetyCopies(const std::string& folder, const SafetyRecord& newest, std::size_t keep = kSafetyCopiesKept,
+                       const std::string& spare = {});
 
 // The lines that name a copy: its path, size and SHA-256. `run`: what replaced the copied rows.
 Detail safetyCopyDetail(const SafetyCopy& copy, std::string_view run = "导入");

@@ -298,15 +298,21 @@ test_windows() {
   # reach a Firebird server of their own on 127.0.0.1 (HALVORIS_WINE_SERVER_PORT, default 3053).
   local port=${HALVORIS_WINE_SERVER_PORT:-3053}
   # Folders the programs make under Wine get the mode bits umask leaves: the server, which runs as
-  # user firebird, creates its databases in the tests' folders. The window's tests draw on an X
-  # server of their own.
+  # user firebird, creates its databases in the tests' folders. Those are made in a temporary folder
+  # of the run's own under /tmp, not in the Wine prefix's, which lies in the clone, where that user
+  # may not enter (a clone under /root). The window's tests draw on an X server of their own.
+  local temp rc=0
+  temp=$(mktemp -d /tmp/halvoris-wine-tests.XXXXXX)
+  chmod 1777 "$temp"
   (
     # shellcheck source=/dev/null
     source "$bw/wine-env.sh"
     umask 000
-    FIREBIRD_PORT=$port HALVORIS_TEST_SERVER=localhost/$port xvfb-run -a -s "-screen 0 1024x768x24" \
-      ctest --test-dir "$bw" --output-on-failure -j "$jobs" "$@"
-  )
+    HALVORIS_TEST_TEMP="Z:$(echo "$temp" | tr / '\\')" FIREBIRD_PORT=$port HALVORIS_TEST_SERVER=localhost/$port \
+      xvfb-run -a -s "-screen 0 1024x768x24" ctest --test-dir "$bw" --output-on-failure -j "$jobs" "$@"
+  ) || rc=$?
+  rm -rf "$temp"
+  [ "$rc" = 0 ] || return "$rc"
   # The contract of wine-env.sh, on a database the Linux programs make (built here when missing).
   local linux=${BUILD_DIR:-$top/build}
   if [ ! -x "$linux/testkit/halvoris-demo-db" ] || [ ! -x "$linux/app/halvoris-cli" ]; then

@@ -44,6 +44,12 @@ void prependLibrarySearchPath(const std::filesystem::path& folder);
 // held open without delete sharing), or undoes it. False where this cannot be done.
 bool pinFile(const std::filesystem::path& file, bool on);
 
+// Mounts a file system of `bytes` bytes (a tmpfs) on the empty folder `at`, so that a test meets a
+// real full disk; false where that cannot be done (not root, no right to mount here, Windows).
+// unmountSmallFileSystem undoes it.
+bool mountSmallFileSystem(const std::filesystem::path& at, std::uint64_t bytes);
+void unmountSmallFileSystem(const std::filesystem::path& at);
+
 // A UTF-8 text (a test's literal) in the platform's file-name encoding, as the core takes paths.
 std::string nativeText(std::string_view utf8);
 

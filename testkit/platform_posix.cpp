@@ -3,6 +3,9 @@
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#ifdef __linux__
+#include <sys/mount.h>
+#endif
 #include <sys/wait.h>
 #include <unistd.h>
 #ifdef __linux__
@@ -55,6 +58,25 @@ bool librarySearchFollowsPath() { return false; }
 void prependLibrarySearchPath(const fs::path& folder) {
   const char* old = std::getenv("LD_LIBRARY_PATH");
   setEnv("LD_LIBRARY_PATH", folder.string() + (old && *old ? ":" + std::string(old) : std::string()));
+}
+
+bool mountSmallFileSystem(const fs::path& at, std::uint64_t bytes) {
+#ifdef __linux__
+  const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+  return ::mount("tmpfs", at.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+#else
+  (void)at;
+  (void)bytes;
+  return false;
+#endif
+}
+
+void unmountSmallFileSystem(const fs::path& at) {
+#ifdef __linux__
+  ::umount2(at.c_str(), MNT_DETACH);
+#else
+  (void)at;
+#endif
 }
 
 bool pinFile(const fs::path& file, bool on) {

@@ -118,8 +118,11 @@ void useChinaTimeZone() {
   _tzset();
 }
 
+// HALVORIS_TEST_TEMP, where set, stands for the temporary folder (as TMPDIR does off Windows): under
+// Wine the test script names one that the Linux server's own user can reach.
 fs::path makeTempFolder(std::string_view prefix) {
-  const fs::path base = fs::temp_directory_path();
+  const wchar_t* chosen = _wgetenv(L"HALVORIS_TEST_TEMP");
+  const fs::path base = chosen && *chosen ? fs::path(chosen) : fs::temp_directory_path();
   for (unsigned attempt = 0; attempt < 1000; ++attempt) {
     const fs::path p = base / (std::string(prefix) + std::to_string(GetCurrentProcessId()) + "-" +
                                std::to_string(GetTickCount() + attempt));
@@ -149,6 +152,10 @@ void prependLibrarySearchPath(const fs::path& folder) {
   const char* old = std::getenv("PATH");
   setEnv("PATH", nativeFromPath(folder) + (old && *old ? ";" + std::string(old) : std::string()));
 }
+
+// No file system of a chosen size can be made here: the tests that need one skip.
+bool mountSmallFileSystem(const fs::path&, std::uint64_t) { return false; }
+void unmountSmallFileSystem(const fs::path&) {}
 
 bool pinFile(const fs::path& file, bool on) {
   static std::map<fs::path, HANDLE> held;

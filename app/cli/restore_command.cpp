@@ -2,8 +2,11 @@
 
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "app/cli/session.h"
 #include "common/app_dir.h"
+#include "common/native_path.h"
 #include "common/shown_path.h"
 #include "data/engine_detail.h"
 
@@ -11,6 +14,12 @@ namespace halvoris {
 
 int runRestoreCommand(const CliOptions& o) {
   return runInSession(o, o.yes, [&](Session& s, Dialogs& dialogs) {
+    std::error_code missing;
+    if (!std::filesystem::exists(pathFromNative(*o.from), missing)) {
+      dialogs.showMessage(messages::kSafetyCopyMissing, messages::kInfo, MessageIcon::Warning,
+                          {"文件: " + shownPath(*o.from), "原因: 找不到这个文件（它可能已被删除或移走）。"});
+      return kExitFailed;
+    }
     // Recognised by its record entry, never by its name.
     const std::optional<SafetyRecord> record = readSafetyRecord(*o.from);
     if (!record) {

@@ -58,6 +58,7 @@ inline constexpr std::string_view kDryRun = "试运行：导入将删除和写�
 inline constexpr std::string_view kNotASafetyCopy = "所选择的文件不是本程序保存的安全副本，请重新选择。";
 inline constexpr std::string_view kSafetyCopyNotImported =
     "所选择的文件是本程序保存的安全副本，不是上报文件，不能导入；要恢复其中的数据，请用恢复命令（restore）。";
+inline constexpr std::string_view kSafetyCopyMissing = "所选择的安全副本文件不存在，请重新选择。";
 // The restore's question: the copy's time and rows.
 std::string restoreQuestion(const SafetyRecord& record);
 }  // namespace messages

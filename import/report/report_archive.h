@@ -21,6 +21,7 @@ namespace halvoris {
 struct UnpackFailure {
   UnpackError error;
   std::string detail;
+  int systemError = 0;  // the errno of a failed write, when there is one
 };
 
 [[noreturn]] void failUnpack(UnpackError error, std::string detail = {});

@@ -71,8 +71,8 @@ void checkFreeSpace(const ReportArchive& archive, const std::string& folder, con
   std::optional<std::uint64_t> free = freeSpaceAt(folder);
   if (limits.freeSpace) free = std::min(free.value_or(*limits.freeSpace), *limits.freeSpace);
   if (free && total > usableSpace(*free))
-    failUnpack(UnpackError::TooLarge, std::to_string(archive.count()) + " entries state " + megabytes(total) +
-                                          ", the work folder has " + megabytes(*free) + " free");
+    failUnpack(UnpackError::TooLarge, std::to_string(archive.count()) + " 个条目解压后共 " + megabytes(total) +
+                                          "，工作目录所在磁盘只有 " + megabytes(*free) + " 可用");
 }
 
 // An existing file is replaced; when it cannot be created, its read-only attribute is cleared (on
@@ -127,18 +127,21 @@ class Extractor {
     if (!out) {
       const int error = errno;
       if (nameTooLong(target, error)) failUnpack(UnpackError::NameTooLong, name);
-      failUnpack(UnpackError::CannotWrite, name + ": " + std::generic_category().message(error));
+      throw UnpackFailure{UnpackError::CannotWrite, name, error};
     }
 
-    const UnpackFailure writeFailed{UnpackError::CannotWrite, entry->name + ": write failed"};
+    // The system's error is taken at once, before anything else can change errno.
+    auto writeFailed = [&] { return UnpackFailure{UnpackError::CannotWrite, entry->name, errno}; };
     try {
       while (const std::size_t n = stream.read(buffer_.data(), buffer_.size())) {
+        errno = 0;
         out.write(buffer_.data(), static_cast<std::streamsize>(n));
-        if (!out) throw writeFailed;
+        if (!out) throw writeFailed();
         if (letMessagesThrough_) letMessagesThrough_();
       }
+      errno = 0;
       out.close();
-      if (!out) throw writeFailed;
+      if (!out) throw writeFailed();
       stream.close();
     } catch (const UnpackFailure&) {
       // A file cut short by a failure is not left behind.
@@ -221,22 +224,29 @@ const char* unpackErrorText(UnpackError error) {
 UnpackOutcome UnpackReport(const std::string& appDir, const std::string& reportPath,
                            const std::function<void()>& letMessagesThrough, const UnpackLimits& limits) {
   UnpackOutcome outcome;
+  std::string folder;
   try {
-    std::string folder = workFolderFor(appDir);
+    folder = workFolderFor(appDir);
     ClearFolder(folder);
     std::error_code ec;
     fs::create_directories(pathFromNative(folder), ec);  // a failure shows up when the entries are written
-    folder += kPathSeparator;
-    extractReport(reportPath, folder, letMessagesThrough, limits);
-    outcome.folder = std::move(folder);
+    extractReport(reportPath, folder + kPathSeparator, letMessagesThrough, limits);
+    outcome.folder = folder + kPathSeparator;
+    return outcome;
   } catch (const UnpackFailure& f) {
     outcome.error = f.error;
     outcome.detail = f.detail;
+    outcome.systemError = f.systemError;
   } catch (const std::exception& e) {
     outcome.error = UnpackError::Other;
     outcome.detail = e.what();
   } catch (...) {
     outcome.error = UnpackError::Other;
+  }
+  // What was unpacked before the failure is no use to anyone: the next run starts clean.
+  try {
+    if (!folder.empty()) ClearFolder(folder);
+  } catch (...) {
   }
   return outcome;
 }

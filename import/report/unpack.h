@@ -35,7 +35,8 @@ const char* unpackErrorText(UnpackError error);
 struct UnpackOutcome {
   std::string folder;  // the work folder with a trailing separator; empty on failure
   UnpackError error = UnpackError::None;
-  std::string detail;  // the entry concerned and/or the library's text, when known
+  std::string detail;   // the entry concerned and/or the library's text, when known
+  int systemError = 0;  // CannotWrite: the system's error (errno) of the failed creation or write, when known
 
   bool ok() const { return error == UnpackError::None; }
 };

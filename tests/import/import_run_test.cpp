@@ -375,6 +375,9 @@ TEST(AllOrNothing, AFailureAtAnyTableLeavesEveryTableAsBefore) {
     ASSERT_TRUE(fs::exists(h.workFolder()));
     EXPECT_TRUE(fs::is_empty(h.workFolder()));
     EXPECT_TRUE(h.dm.IBTransaction.active());  // rolled back, and kept
+    // Rolled back: the copy holds nothing that was lost, and goes.
+    EXPECT_FALSE(h.run.safetyCopy);
+    EXPECT_TRUE(!fs::exists(h.run.safetyFolder) || fs::is_empty(h.run.safetyFolder));
   }
 }
 
@@ -425,9 +428,10 @@ TEST(BadReports, AWorkFolderThatCannotBeMadeIsNamed) {
   const char* reason = "Not a directory";
 #endif
   EXPECT_FALSE(ok);
-  EXPECT_EQ(h.lastMessage(), "数据文件已经损坏，数据导入失败！");
+  EXPECT_EQ(h.lastMessage(), "写入工作文件夹出错，数据导入失败！");
   EXPECT_EQ(h.missingFromDetail({"不能写入工作目录", "工作目录: " + cacheWork + "（不存在，也不能创建）",
-                                 "条目: " + std::string(tableFileName(Kind::Demol, 1)) + ": " + reason}),
+                                 "条目: " + std::string(tableFileName(Kind::Demol, 1)),
+                                 "系统错误: " + std::string(reason) + "（errno "}),
             "")
       << h.detailText();
   EXPECT_EQ(h.snapshot(), before);

@@ -247,6 +247,13 @@ TEST(SafetyCopy, ARestoreThatFailsLeavesTheDatabaseAsItWas) {
   EXPECT_EQ(h.lastMessage(), "插入数据出错，数据恢复失败！");
   EXPECT_EQ(h.missingFromDetail({"表: " + table, "行: 表文件中的第 1 行", "NO_OLD_KEYS", "已回滚"}), "");
   EXPECT_EQ(h.snapshot(), before);
+  // The copy restored from stays, for the next try; the restore's own copy went with its rollback.
+  std::vector<fs::path> left;
+  for (const auto& e : fs::directory_iterator(h.run.safetyFolder)) left.push_back(e.path());
+  EXPECT_EQ(left, std::vector<fs::path>{fs::path(copy.path)});
+  ASSERT_TRUE(h.connect());
+  EXPECT_FALSE(restore.RunRestore(Kind::Prop, copy.path, h.check.DbCorpCode, DbSchemaVersion));
+  EXPECT_EQ(h.lastMessage(), "插入数据出错，数据恢复失败！");
 }
 
 TEST(SafetyCopy, ACopyOfAnotherEnterpriseOrKindIsRefusedBeforeAnythingChanges) {
@@ -287,32 +294,66 @@ TEST(SafetyCopy, ACopyThatCannotBeWrittenStopsTheImportBeforeThePurge) {
   EXPECT_FALSE(h.run.safetyCopy);
 }
 
-TEST(SafetyCopy, TheNewestFivePerDatabaseAreKept) {
+// Runs in order, one letter each: C committed, A ended with the database as before, U ended not
+// knowing; `spare`: the run whose copy a later restore read (-1: none); `kept`: the runs whose copies
+// stay.
+struct KeepCase {
+  std::string runs;
+  int spare;
+  std::vector<int> kept;
+};
+void PrintTo(const KeepCase& c, std::ostream* os) { *os << c.runs << " spare " << c.spare; }
+
+class SafetyCopiesKept : public ::testing::TestWithParam<KeepCase> {};
+
+TEST_P(SafetyCopiesKept, AfterEachRun) {
+  const KeepCase& c = GetParam();
   Harness h(Kind::Prop), other(Kind::Prop);
   const std::string folder = h.db.folder() + "/safety";
   ASSERT_TRUE(other.connect());
-  const SafetyCopy otherCopy =
+  SafetyCopy otherCopy =
       writeSafetyCopy(other.dm.IBDatabase, other.dm.IBTransaction, Kind::Prop, 2, other.check.DbCorpCode, folder);
+  settleSafetyCopy(otherCopy, CopiedRunEnd::Committed);
   // A file named like a copy but holding none is not the tool's to remove.
   const std::string stranger =
       folder + "/" + fs::path(otherCopy.path).filename().string().substr(0, 2) + "test.fdb-19990101-000000.dat";
+  testkit::writeBytes(stranger, "not a copy");
   ASSERT_TRUE(h.connect());
-  std::vector<std::string> written;
-  for (int i = 0; i < 7; ++i) {
-    written.push_back(
-        writeSafetyCopy(h.dm.IBDatabase, h.dm.IBTransaction, Kind::Prop, 2, h.check.DbCorpCode, folder).path);
-    if (i == 0) testkit::writeBytes(stranger, "not a copy");
+  std::vector<std::string> names;
+  std::string spare;
+  for (std::size_t i = 0; i < c.runs.size(); ++i) {
+    SafetyCopy copy = writeSafetyCopy(h.dm.IBDatabase, h.dm.IBTransaction, Kind::Prop, 2, h.check.DbCorpCode, folder);
+    const CopiedRunEnd end = c.runs[i] == 'C'   ? CopiedRunEnd::Committed
+                             : c.runs[i] == 'A' ? CopiedRunEnd::AsBefore
+                                                : CopiedRunEnd::Unknown;
+    settleSafetyCopy(copy, end, spare);
+    const std::string name = fs::path(copy.path).filename().string();
+    EXPECT_EQ(name.ends_with("-uncommitted.dat"), end != CopiedRunEnd::Committed) << name;
+    names.push_back(name);
+    if (static_cast<int>(i) == c.spare) spare = copy.path;
   }
   std::vector<std::string> kept;
   for (const auto& e : fs::directory_iterator(folder)) kept.push_back(e.path().filename().string());
   std::sort(kept.begin(), kept.end());
-  std::vector<std::string> expected;
-  for (auto w = written.end() - 5; w != written.end(); ++w) expected.push_back(fs::path(*w).filename().string());
-  expected.push_back(fs::path(otherCopy.path).filename().string());
-  expected.push_back(fs::path(stranger).filename().string());
+  std::vector<std::string> expected{fs::path(otherCopy.path).filename().string(),
+                                    fs::path(stranger).filename().string()};
+  for (int i : c.kept) expected.push_back(names[static_cast<std::size_t>(i)]);
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(kept, expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, SafetyCopiesKept,
+    ::testing::Values(KeepCase{"CCCCCCC", -1, {2, 3, 4, 5, 6}},
+                      // Ten failed tries push out nothing; the next commit only the oldest commit's copy.
+                      KeepCase{"CCCCCAAAAAAAAAA", -1, {0, 1, 2, 3, 4}},
+                      KeepCase{"CCCCCAAAAAAAAAAC", -1, {1, 2, 3, 4, 15}},
+                      KeepCase{"CUUUUUUC", -1, {0, 1, 2, 3, 4, 5, 6, 7}}, KeepCase{"CCCCCUC", -1, {1, 2, 3, 4, 5, 6}},
+                      KeepCase{"UCCCCC", -1, {1, 2, 3, 4, 5}},
+                      // Nothing is pruned but after a commit.
+                      KeepCase{"CCCCCCU", -1, {1, 2, 3, 4, 5, 6}},
+                      // The copy a restore read stays, however old.
+                      KeepCase{"CCCCCCC", 0, {0, 2, 3, 4, 5, 6}}));
 
 // The preview reads the database's counts and the report's files and code without unpacking.
 TEST(ImportPreviewOf, ListsWhatTheImportDeletesAndWhatTheReportHolds) {

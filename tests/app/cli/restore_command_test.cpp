@@ -42,6 +42,12 @@ TEST_F(Cli, RestorePutsBackWhatAnImportReplaced) {
   EXPECT_EQ(notCopy.exitCode, 1);
   EXPECT_EQ(notCopy.out, "信息: " + std::string(messages::kNotASafetyCopy) + "\n");
   EXPECT_EQ(detailProblem(notCopy.err, {"文件: " + report}), "");
+  // A copy that is gone is said to be gone.
+  const std::string gone = root_ + "/state/halvoris/safety/P-gone.fdb-20200101-000000.dat";
+  const Outcome missing = cli({"restore", "--kind", "3", "--db", db->path(), "--from", gone, "--yes"});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_EQ(missing.out, "信息: " + std::string(messages::kSafetyCopyMissing) + "\n");
+  EXPECT_EQ(detailProblem(missing.err, {"文件: " + gone, "找不到这个文件"}), "");
   EXPECT_EQ(cli({"restore", "--kind", "3", "--db", db->path()}).exitCode, 2);  // --from is needed
 }
 

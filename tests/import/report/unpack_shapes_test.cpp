@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <fstream>
 #include <functional>
 
 #include "import/report/unpack.h"
+#include "testkit/platform.h"
 #include "testkit/report_builder.h"
 #include "tests/import/report/unpack_fixture.h"
 
@@ -263,7 +266,7 @@ TEST_F(DiskFilling, StatedSizesBeyondTheFreeSpaceAreRefused) {
   const std::string zip = testkit::buildReport(entries);
   const UnpackOutcome outcome = unpackNothingWritten(zip, {.freeSpace = std::uint64_t{4} << 20});
   EXPECT_EQ(outcome.error, UnpackError::TooLarge);
-  EXPECT_NE(outcome.detail.find("4 entries state 4 MiB, the work folder has 4 MiB free"), std::string::npos)
+  EXPECT_NE(outcome.detail.find("4 个条目解压后共 4 MiB，工作目录所在磁盘只有 4 MiB 可用"), std::string::npos)
       << outcome.detail;
 
   // With room for them and the margin, the same archive unpacks.
@@ -271,6 +274,44 @@ TEST_F(DiskFilling, StatedSizesBeyondTheFreeSpaceAreRefused) {
   const UnpackOutcome roomy = UnpackReport(appDir(), reportPath(), {}, {.freeSpace = std::uint64_t{6} << 20});
   ASSERT_TRUE(roomy.ok()) << unpackErrorText(roomy.error) << ": " << roomy.detail;
   EXPECT_EQ(workFiles().size(), 4u);
+}
+
+// A disk that fills while the entries are written (another program's doing; the free-space check
+// cannot foresee it): the failure is the work folder's, with the system's error, and nothing is left.
+TEST_F(DiskFilling, ADiskThatFillsMidwayFailsTheWriteAndLeavesNothing) {
+  const fs::path small = root() / "small";
+  fs::create_directories(small);
+  if (!testkit::mountSmallFileSystem(small, std::uint64_t{4} << 20)) GTEST_SKIP() << "no small file system here";
+  struct Unmount {
+    fs::path at;
+    ~Unmount() { testkit::unmountSmallFileSystem(at); }
+  } unmount{small};
+  std::vector<ReportEntry> entries;
+  for (const char* name : {"TB_A.cds", "TB_B.cds", "TB_C.cds", "TB_D.cds"})
+    entries.push_back({name, std::string(std::size_t{512} << 10, 'x')});
+  testkit::writeBytes(reportPath(), testkit::buildReport(entries));
+  const std::string appDir = nativeFromPath(small) + kPathSeparator;
+  const fs::path filler = small / "filler";
+  auto fillTheDisk = [&] {
+    if (fs::exists(filler)) return;
+    std::ofstream out(filler, std::ios::binary);
+    const std::string chunk(64 << 10, '\0');
+    while (out.write(chunk.data(), static_cast<std::streamsize>(chunk.size())) && out.flush()) {
+    }
+  };
+  const UnpackOutcome full = UnpackReport(appDir, reportPath(), fillTheDisk);
+  EXPECT_EQ(full.error, UnpackError::CannotWrite) << unpackErrorText(full.error) << ": " << full.detail;
+  EXPECT_EQ(full.systemError, ENOSPC);
+  EXPECT_EQ(full.folder, "");
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(small / "OvindaleTemp")) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{});
+
+  // With the room given back, the same report unpacks.
+  fs::remove(filler);
+  const UnpackOutcome roomy = UnpackReport(appDir, reportPath());
+  ASSERT_TRUE(roomy.ok()) << unpackErrorText(roomy.error) << ": " << roomy.detail;
+  EXPECT_EQ(roomy.folder, nativeFromPath(small / "OvindaleTemp") + kPathSeparator);
 }
 
 }  // namespace
