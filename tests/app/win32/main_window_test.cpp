@@ -739,14 +739,16 @@ TEST_F(Win32Road, ChooseTestImportAndAFailureThatChangesNothing) {
         << tableName(Kind::Dev, static_cast<int>(i) + 1);
   }
 
+  // A damaged report is refused before the question: nothing is asked and nothing is touched.
   SetWindowTextW(w->control(C::FnE_Dat), wideFromAnsi(damaged).c_str());
-  user = answer({{L"警告", IDYES}, {L"信息", IDOK, true}});
+  user = answer({{L"信息", IDOK, true}});
   SendMessageW(w->control(C::btnOK), BM_CLICK, 0, 0);
   user.join();
-  ASSERT_EQ(results().size(), 2u);
-  EXPECT_EQ(results()[1].text, "数据文件已经损坏，数据导入失败！");
-  EXPECT_NE(results()[1].detail.find(utf8FromNative(damaged)), std::string::npos) << results()[1].detail;
-  EXPECT_NE(results()[1].detail.find("已回滚"), std::string::npos) << results()[1].detail;
+  ASSERT_EQ(results().size(), 1u);
+  EXPECT_EQ(results()[0].text, "数据文件已经损坏，数据导入失败！");
+  EXPECT_NE(results()[0].detail.find(utf8FromNative(damaged)), std::string::npos) << results()[0].detail;
+  EXPECT_NE(results()[0].detail.find("数据库未被改动"), std::string::npos) << results()[0].detail;
+  EXPECT_EQ(results()[0].detail.find("已回滚"), std::string::npos) << results()[0].detail;
   dm->CloseDatabase();
   EXPECT_EQ(rowsOf(path), imported);
 }
