@@ -211,6 +211,7 @@ bool ReplacingRun::perform(Kind kind, const std::string& sourcePath, const Wordi
       detail = {"出错的步骤: " + step, engineLine(e)};
     }
     const bool lostBefore = lostAttachmentError(e);
+    if (stopSwitch && stopSwitch->requested()) components.database.dropPendingCancel();
     std::string reason;
     const Undo undo = rollBackFailedRun(transaction, reason);
     // Where the run is sure of the database's state it says so; where it is not, it looks again.

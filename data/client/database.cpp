@@ -212,6 +212,13 @@ bool Database::cancelOperation() {
   return lib_->fb_cancel_operation(st, &handle_, fb_cancel_raise) == 0;
 }
 
+void Database::dropPendingCancel() {
+  if (!lib_->fb_cancel_operation || !connected()) return;
+  ISC_STATUS_ARRAY st;
+  lib_->fb_cancel_operation(st, &handle_, fb_cancel_disable);
+  lib_->fb_cancel_operation(st, &handle_, fb_cancel_enable);
+}
+
 void Database::close() {
   if (!connected()) return;
   const EngineDeadline bound("关闭数据库连接");

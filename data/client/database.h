@@ -80,6 +80,9 @@ class Database {
   // Any thread: cancels the statement the connection is running (it fails with "operation was
   // cancelled"). False where the client library cannot (InterBase) or nothing is connected.
   bool cancelOperation();
+  // The run's own thread, once it has stopped: a cancel that came while no statement ran is
+  // still pending on the attachment; it is dropped, so that the rollback and the close run.
+  void dropPendingCancel();
 
   // The dialect statements use: 3, or the database's own when that is lower.
   int dialect() const { return dialect_; }
