@@ -210,22 +210,23 @@ bool ReplacingRun::perform(Kind kind, const std::string& sourcePath, const Wordi
     } else if (detail.empty()) {
       detail = {"出错的步骤: " + step, engineLine(e)};
     }
-    const bool lostBefore = lostAttachmentError(e);
+    // The copy's errors arrive as the run's own; the attachment itself tells whether it is gone.
+    const bool lostBefore = lostAttachmentError(e) || !components.database.answers();
     if (stopSwitch && stopSwitch->requested()) components.database.dropPendingCancel();
     std::string reason;
     const Undo undo = rollBackFailedRun(transaction, reason);
     // Where the run is sure of the database's state it says so; where it is not, it looks again.
     bool look = commitStarted;
-    if (undo == Undo::Done && !commitStarted) {
-      detail.emplace_back(purgeStarted_ ? wording.rolledBack
-                                        : std::string_view("数据库中的数据未改动（出错时尚未写入任何数据）。"));
-    } else if (undo == Undo::Lost || lostBefore) {
+    if (undo == Undo::Lost || lostBefore) {
       if (!purgeStarted_)
         detail.emplace_back("数据库中的数据未改动（出错时尚未写入任何数据）。");
       else if (!commitStarted)
         detail.push_back("与数据库的连接已断开：数据库引擎已丢弃未提交的更改，数据库中的数据仍是" +
                          std::string(wording.before) + "的状态。");
       look = purgeStarted_;
+    } else if (undo == Undo::Done && !commitStarted) {
+      detail.emplace_back(purgeStarted_ ? wording.rolledBack
+                                        : std::string_view("数据库中的数据未改动（出错时尚未写入任何数据）。"));
     } else if (undo == Undo::Failed) {
       detail.push_back(std::string(wording.notRolledBack) + shownText(reason));
       look = purgeStarted_;

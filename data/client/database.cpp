@@ -212,6 +212,14 @@ bool Database::cancelOperation() {
   return lib_->fb_cancel_operation(st, &handle_, fb_cancel_raise) == 0;
 }
 
+bool Database::answers() {
+  if (!connected()) return false;
+  static const ISC_SCHAR kItems[] = {isc_info_db_sql_dialect, isc_info_end};
+  ISC_SCHAR buf[32] = {};
+  ISC_STATUS_ARRAY st;
+  return lib_->isc_database_info(st, &handle_, sizeof kItems, kItems, sizeof buf, buf) == 0 || !lostAttachment(st);
+}
+
 void Database::dropPendingCancel() {
   if (!lib_->fb_cancel_operation || !connected()) return;
   ISC_STATUS_ARRAY st;

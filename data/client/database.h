@@ -80,6 +80,8 @@ class Database {
   // Any thread: cancels the statement the connection is running (it fails with "operation was
   // cancelled"). False where the client library cannot (InterBase) or nothing is connected.
   bool cancelOperation();
+  // Whether the attachment still answers (false once it is lost: shut down, the network gone).
+  bool answers();
   // The run's own thread, once it has stopped: a cancel that came while no statement ran is
   // still pending on the attachment; it is dropped, so that the rollback and the close run.
   void dropPendingCancel();
