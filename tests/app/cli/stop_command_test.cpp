@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "testkit/write_faults.h"
 #include "tests/app/cli/cli_fixture.h"
 
 namespace halvoris::test {
@@ -233,6 +234,70 @@ TEST_F(CliServerStopAttachment, ALostAttachmentSaysTheEngineDiscardedTheChanges)
   EXPECT_EQ(o.err.find("回滚失败"), std::string::npos) << o.err;
   EXPECT_EQ(differences(snapshot(*db, 1), before), "");
 }
+
+// ---------------------------------------------------------------------------------------------
+// The database file's writes fail from the commit on (armed at the pause just before it): a
+// lasting or a passing I/O error or full disk. Whatever the program says must be what the
+// database then holds: complete is a success, as before is a failure that says nothing changed,
+// and neither names the tables and the restore command. Never an abort.
+
+struct CommitFaultCase {
+  const char* name;
+  int error;
+  long long times;  // 0: lasting
+};
+
+void PrintTo(const CommitFaultCase& c, std::ostream* os) { *os << c.name; }
+
+class CliCommitFault : public StopFixture, public ::testing::WithParamInterface<CommitFaultCase> {};
+
+TEST_P(CliCommitFault, TheOutcomeSaidIsTheDatabasesState) {
+  if (testkit::writeFaultsLibrary().empty()) GTEST_SKIP() << "no preloadable write faults here";
+  const CommitFaultCase& c = GetParam();
+  auto db = database(testkit::Road::Embedded, 1);
+  const ChangedReport changed = changedDemoReport(1);
+  const std::string report = writeReport("K-report.dat", changed.bytes);
+  const auto before = snapshot(*db, 1);
+  const std::string arm = root_ + "/arm";
+  Env env{{"HALVORIS_TEST_PAUSE_AT", "commit"}, {"HALVORIS_TEST_RESUME_FILE", arm}, {"HALVORIS_FAULT_ARM", arm}};
+  for (const auto& v :
+       testkit::writeFaultEnv({.path = db->path(), .name = "", .error = c.error, .after = 0, .times = c.times}))
+    env.push_back(v);
+  const pid_t pid = start({"import", "--kind", "1", "--db", db->path(), "--report", report, "--yes"}, env);
+  ASSERT_TRUE(pausedAt(pid, "commit"));
+  testkit::writeBytes(arm, "");
+  const Outcome o = finish(pid);
+  fs::remove(arm);
+  SCOPED_TRACE(o.out + o.err);
+  EXPECT_TRUE(o.exitCode == 0 || o.exitCode == 1) << o.exitCode;
+  EXPECT_EQ(o.err.find("terminate called"), std::string::npos);
+  // Once the fault is gone the engine's recovery leaves the database as before or complete.
+  const auto now = snapshot(*db, 1);
+  const bool asBefore = differences(now, before).empty(), complete = rowCount(*db, changed.table) == 1u;
+  EXPECT_TRUE(asBefore || complete);
+  if (o.exitCode == 0) {
+    EXPECT_TRUE(o.out.ends_with(kImported));
+    EXPECT_TRUE(complete);
+  } else if (o.err.find("无法重新连接数据库核对") != std::string::npos ||
+             o.err.find("既不是导入前的状态") != std::string::npos) {
+    // Not known, or neither: the way back is given.
+    EXPECT_NE(o.err.find("恢复命令: halvoris-cli restore --kind 1 --db "), std::string::npos);
+  } else {
+    EXPECT_TRUE(asBefore);
+    EXPECT_TRUE(o.err.find("各表的数据与导入前相同") != std::string::npos || o.err.find("已回滚") != std::string::npos);
+  }
+  // A failed rollback is never the last word: a look follows it.
+  if (o.err.find("回滚失败") != std::string::npos) {
+    EXPECT_NE(o.err.find("重新连接数据库"), std::string::npos);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, CliCommitFault,
+                         ::testing::Values(CommitFaultCase{"LastingIoError", EIO, 0},
+                                           CommitFaultCase{"PassingIoError", EIO, 1},
+                                           CommitFaultCase{"LastingFullDisk", ENOSPC, 0},
+                                           CommitFaultCase{"PassingFullDisk", ENOSPC, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace halvoris::test
