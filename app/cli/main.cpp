@@ -72,7 +72,24 @@ constexpr const char* kHelp =
 
 }  // namespace
 
+namespace {
+int run(int argc, char** argv);
+}
+
+// Nothing may end the program by an exception: what went wrong is said, and the command failed.
 int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& e) {
+    std::cout << "错误: 意外错误: " << e.what() << std::endl;
+  } catch (...) {
+    std::cout << "错误: 意外错误" << std::endl;
+  }
+  return halvoris::kExitFailed;
+}
+
+namespace {
+int run(int argc, char** argv) {
   halvoris::setUpProcessLocale();
   halvoris::setUpConsole();
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -104,3 +121,4 @@ int main(int argc, char** argv) {
   std::cerr << "halvoris-cli: unknown command '" << command << "'\n" << kUsage;
   return halvoris::kExitUsage;
 }
+}  // namespace
