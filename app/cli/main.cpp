@@ -4,7 +4,8 @@
 //   halvoris-cli restore --kind K [--db PATH] --from FILE [--yes]
 //   halvoris-cli dump FILE
 //   halvoris-cli --help | --version
-// Messages are printed as "caption: text"; exit codes: 0 success, 1 refused or failed, 2 usage.
+// Messages are printed as "caption: text"; exit codes: 0 success, 1 refused or failed, 2 usage,
+// 128 + the signal's number after a run cancelled by a signal.
 
 #include <iostream>
 #include <string>
@@ -67,7 +68,8 @@ constexpr const char* kHelp =
     "\n"
     "每条消息以“标题: 内容”的形式打印到标准输出。\n"
     "Every message is printed on standard output as \"caption: text\".\n"
-    "退出码 / exit codes: 0 成功 / success, 1 拒绝或失败 / refused or failed, 2 用法错误 / usage error\n"
+    "退出码 / exit codes: 0 成功 / success, 1 拒绝或失败 / refused or failed, 2 用法错误 / usage error,\n"
+    "  128+N 被信号 N 取消 / cancelled by signal N (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP)\n"
     "设置 / settings: ISC_USER, ISC_PASSWORD, HALVORIS_REGISTRY, XDG_RUNTIME_DIR, FIREBIRD_LOCK (man halvoris-cli)\n";
 
 }  // namespace
