@@ -75,15 +75,20 @@ void ReplacingRun::lookAgain(const std::string& path, Detail& said, const Wordin
     db::Database fresh;
     fresh.open(path, db::dbLoginFromEnvironment());
     db::Transaction& t = fresh.transaction();
-    bool asBefore = true, complete = !complete_.empty();
+    // What the run wrote: its rows of each table; a table it wrote nothing into was emptied.
+    std::map<std::string, std::int64_t> written;
+    for (const TableRecord& r : record_.tables) written[r.table] = r.rowsInserted;
+    bool asBefore = true, complete = true;
+    std::vector<std::string> changed;
     for (const auto& [table, was] : before_) {
       const TableDigest now = digestTable(fresh, t, table);
       const bool sameAsBefore = now == was;
-      const auto written = complete_.find(table);
-      const bool sameAsWritten = written != complete_.end() && now == written->second;
+      const auto w = written.find(table);
+      const bool sameAsWritten = now.rows == (w == written.end() ? 0 : w->second);
       asBefore = asBefore && sameAsBefore;
       complete = complete && sameAsWritten;
       if (!sameAsBefore && !sameAsWritten) differingTables.push_back(table);
+      if (!sameAsBefore) changed.push_back(table);
     }
     t.rollback();
     fresh.close();
@@ -95,8 +100,7 @@ void ReplacingRun::lookAgain(const std::string& path, Detail& said, const Wordin
       found = FoundState::Complete;
     } else {
       found = FoundState::Neither;
-      if (differingTables.empty())  // mixed: some tables as before, others complete
-        for (const auto& [table, was] : before_) differingTables.push_back(table);
+      if (differingTables.empty()) differingTables = changed;  // some tables as before, others complete
       said.push_back("重新连接数据库核对：下列表的数据既不是" + std::string(wording.before) +
                      "的状态，也不是写入后的状态: " + joined(differingTables));
     }
@@ -123,7 +127,6 @@ bool ReplacingRun::perform(Kind kind, const std::string& sourcePath, const Wordi
   found.reset();
   differingTables.clear();
   before_.clear();
-  complete_.clear();
   purgeStarted_ = false;
   const std::string databasePath = components.database.path();
   components.stop = stopSwitch;
@@ -185,10 +188,6 @@ bool ReplacingRun::perform(Kind kind, const std::string& sourcePath, const Wordi
   bool commitStarted = false;
   try {
     steps();
-    if (purgeStarted_) {
-      step = "核对写入的数据";
-      for (const auto& [table, was] : before_) complete_[table] = digestTable(components.database, transaction, table);
-    }
     pausePoint("commit");
     if (stopSwitch && !stopSwitch->enterCommit()) throw StopRequested(*stopSwitch->cause());
     step = "提交事务";
@@ -268,8 +267,7 @@ void ReplacingRun::saveAndPurge(Kind kind, int schemaGeneration, const std::stri
   try {
     safetyCopy = writeSafetyCopy(components.database, transaction, kind, schemaGeneration, corpCode, folder);
     // The tables in brief as they were, to tell later, should the end go wrong, what they hold.
-    for (const SafetyRecord::Count& t : safetyCopy->record.tables)
-      before_[t.name] = digestTable(components.database, transaction, t.name);
+    before_ = safetyCopy->digests;
     copyFingerprint_ = fingerprintSafetyCopy(safetyCopy->path);
   } catch (const SafetyCopyError& e) {
     Detail d{"保存安全副本失败: " + std::string(e.what()), "数据库中的数据未被删除。"};

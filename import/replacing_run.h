@@ -18,7 +18,6 @@
 #include "import/run_log.h"
 #include "import/safety_copy.h"
 #include "import/table_copy.h"
-#include "import/table_digest.h"
 
 namespace halvoris {
 
@@ -131,8 +130,8 @@ class ReplacingRun {
   std::string work_;  // the unpacked archive's folder, ending in the separator; empty before
   RunRecord record_;
   std::future<std::string> copyFingerprint_;
-  // The kind's tables in brief as the run found them and as it is about to commit them.
-  TableDigests before_, complete_;
+  // The kind's tables in brief as the run found them (read for the safety copy).
+  TableDigests before_;
   bool purgeStarted_ = false;
 
   // Attaches anew to `path` and sets `found` (and differingTables) from what the tables hold.

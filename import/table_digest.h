@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/value.h"
 #include "data/client/database.h"
 
 namespace halvoris {
@@ -17,6 +18,20 @@ struct TableDigest {
   std::int64_t rows = 0;
   std::uint64_t digest = 0;  // the sum of each row's hash
   friend bool operator==(const TableDigest&, const TableDigest&) = default;
+};
+
+// One row's hash, its values added in column order.
+class RowDigest {
+ public:
+  void add(const Value& v);
+  // Adds the row to `table`.
+  void addTo(TableDigest& table) const;
+
+ private:
+  void bytes(std::string_view b);
+  void mix(std::uint64_t v);
+  void step(unsigned char c);
+  std::uint64_t h_ = 0xcbf29ce484222325ULL;
 };
 
 // Reads every row of `table` in `transaction`.
