@@ -14,6 +14,8 @@
 //                                   rollback and close after a failure), in seconds.
 //   HALVORIS_TEST_HANG_ROLLBACK=1   the rollback after a failure does not return (it sleeps), so
 //                                   that the bound above can be seen to end the process.
+//   HALVORIS_TEST_FAIL_COMMIT=1     the commit goes through but is reported as failed (as a commit
+//                                   whose answer is lost), so that the fresh look after it is seen.
 
 #include <functional>
 #include <string_view>

@@ -173,6 +173,7 @@ bool ReplacingRun::perform(Kind kind, const std::string& sourcePath, const Wordi
     }
   };
   auto succeed = [&](Detail extra) {
+    progress.setPosition(50);
     outcome = RunOutcome::Succeeded;
     clearWork(true);
     try {
@@ -193,8 +194,8 @@ bool ReplacingRun::perform(Kind kind, const std::string& sourcePath, const Wordi
     step = "提交事务";
     commitStarted = true;
     transaction.commitRetaining();
-    progress.setPosition(50);
     pausePoint("committed");
+    if (testHookSet("HALVORIS_TEST_FAIL_COMMIT")) throw std::runtime_error("the commit's answer was lost (test)");
     return succeed({});
   } catch (const std::exception& e) {
     if (lastError.empty()) lastError = e.what();

@@ -299,5 +299,45 @@ INSTANTIATE_TEST_SUITE_P(Faults, CliCommitFault,
                                            CommitFaultCase{"PassingFullDisk", ENOSPC, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---------------------------------------------------------------------------------------------
+// A commit that went through but whose answer was lost: the fresh look finds the import complete
+// and says it succeeded. Where another hand changed a table meanwhile, the look finds neither
+// state, names the table and gives the restore command.
+
+TEST_F(StopFixture, ALookAfterACommitErrorFindsTheImportComplete) {
+  auto db = database(testkit::Road::Embedded, 1);
+  const ChangedReport changed = changedDemoReport(1);
+  const std::string report = writeReport("K-report.dat", changed.bytes);
+  const Outcome o = cli({"import", "--kind", "1", "--db", db->path(), "--report", report, "--yes"},
+                        {{"HALVORIS_TEST_FAIL_COMMIT", "1"}});
+  EXPECT_EQ(o.exitCode, 0) << o.out << o.err;
+  EXPECT_TRUE(o.out.ends_with(kImported)) << o.out;
+  EXPECT_EQ(detailProblem(o.err, {"提交时数据库报告了错误: ", "各表的数据与写入的数据一致，导入已完成。"}), "");
+  EXPECT_EQ(rowCount(*db, changed.table), 1u);
+}
+
+using CliServerStopLook = StopFixture;
+
+TEST_F(CliServerStopLook, ATableChangedByAnotherHandIsNamedWithTheWayBack) {
+  if (!testkit::serverListening()) GTEST_SKIP() << "no server at " << testkit::serverPrefix();
+  auto db = database(testkit::Road::Server, 1);
+  const ChangedReport changed = changedDemoReport(1);
+  const std::string report = writeReport("K-report.dat", changed.bytes);
+  const std::string resume = root_ + "/resume";
+  const Env env{{"HALVORIS_TEST_PAUSE_AT", "committed"},
+                {"HALVORIS_TEST_RESUME_FILE", resume},
+                {"HALVORIS_TEST_FAIL_COMMIT", "1"}};
+  const pid_t pid = start({"import", "--kind", "1", "--db", db->path(), "--report", report, "--yes"}, env);
+  ASSERT_TRUE(pausedAt(pid, "committed"));
+  db->execute("delete from " + changed.table);
+  testkit::writeBytes(resume, "");
+  const Outcome o = finish(pid);
+  EXPECT_EQ(o.exitCode, 1) << o.out << o.err;
+  EXPECT_TRUE(o.out.ends_with("信息: 意外错误，数据导入失败！\n")) << o.out;
+  EXPECT_NE(o.err.find("也不是写入后的状态: " + changed.table), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("恢复命令: halvoris-cli restore --kind 1 --db '" + db->path() + "' --from '"), std::string::npos)
+      << o.err;
+}
+
 }  // namespace
 }  // namespace halvoris::test
