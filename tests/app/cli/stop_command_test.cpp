@@ -339,5 +339,38 @@ TEST_F(CliServerStopLook, ATableChangedByAnotherHandIsNamedWithTheWayBack) {
       << o.err;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Ctrl-C while the question waits for its answer: no run is going, nothing to undo, and the
+// program ends at once as a signal would have ended it.
+
+TEST_F(StopFixture, ACtrlCAtTheQuestionEndsTheProgramAtOnce) {
+  auto db = database(testkit::Road::Embedded, 1);
+  const std::string report = writeReport("K-report.dat", changedDemoReport(1).bytes);
+  const auto before = snapshot(*db, 1);
+  Terminal terminal;
+  const pid_t pid = start({"import", "--kind", "1", "--db", db->path(), "--report", report}, {}, &terminal);
+  bool asked = false;
+  std::string shown;
+  for (int i = 0; i < 3000 && !asked; ++i) {
+    shown += terminal.screen();
+    asked = readFile(root_ + "/stdout").find("是否导入？") != std::string::npos;
+    if (!asked) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(asked) << shown;
+  ::kill(pid, SIGINT);
+  // A signal taken but not acted on would leave the question waiting for ever.
+  int status = 0;
+  for (int i = 0; i < 2000 && ::waitpid(pid, &status, WNOHANG) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const bool ended = ::kill(pid, 0) != 0;
+  if (!ended) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+  }
+  ASSERT_TRUE(ended) << "still waiting after Ctrl-C";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status;
+  EXPECT_EQ(differences(snapshot(*db, 1), before), "");
+}
+
 }  // namespace
 }  // namespace halvoris::test
