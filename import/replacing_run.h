@@ -9,9 +9,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/dialogs.h"
 #include "common/kinds.h"
+#include "data/stop_switch.h"
 #include "import/run_failure.h"
 #include "import/run_log.h"
 #include "import/safety_copy.h"
@@ -28,6 +30,21 @@ class ImportProgress {
   virtual int position() const = 0;
   // Before each catalogue entry is copied (for a progress line; the bar ignores it).
   virtual void copying(int /*entry*/, int /*entries*/, std::string_view /*tableName*/) {}
+};
+
+// How the last run ended.
+enum class RunOutcome {
+  Succeeded,  // committed (also when the commit reported an error but the look found it complete)
+  Failed,
+  Cancelled,  // a request to stop was carried out: rolled back, nothing changed
+};
+
+// What a fresh look at the kind's tables found after a commit or a rollback that went wrong.
+enum class FoundState {
+  AsBefore,  // the rows of the safety copy: nothing changed
+  Complete,  // the rows the run wrote: the run's work is in
+  Neither,   // some tables match neither: the safety copy puts them back
+  Unknown,   // the database could not be read again
 };
 
 class ReplacingRun {
@@ -63,6 +80,19 @@ class ReplacingRun {
   // The copy of the rows that the last run replaced, once written; after a failure, only while kept.
   std::optional<SafetyCopy> safetyCopy = {};
 
+  // Where a front end asks the run to stop from another thread; none: the run cannot be stopped.
+  StopSwitch* stopSwitch = nullptr;
+  // How the last run ended, and, when cancelled, why.
+  RunOutcome outcome = RunOutcome::Failed;
+  std::optional<StopCause> stoppedBy = {};
+  // Set when the last run had to look at the database anew (a failed commit or rollback, a lost
+  // attachment); with Neither, the tables that differ. safetyCopy then names the copy to restore.
+  std::optional<FoundState> found = {};
+  std::vector<std::string> differingTables = {};
+  // The front end's words for putting the database back from a safety copy (the command line's
+  // restore command), added to the detail where the run cannot say that nothing changed.
+  std::function<std::string(const std::string& copyPath)> restoreAdvice = {};
+
  protected:
   // The words that tell one run from the other.
   struct Wording {
@@ -70,6 +100,9 @@ class ReplacingRun {
     std::string_view rolledBack;         // the line after a rollback
     std::string_view notRolledBack;      // the line before the reason a rollback failed
     std::string_view logNote;            // the run log's first line of detail; empty: none
+    std::string_view cancelled;          // the outcome's message of a run stopped on request
+    std::string_view before;             // "导入前": the state the database is back in
+    std::string_view run;                // "导入" or "恢复"
   };
 
   // Runs `steps` (the run's own work, up to the commit) inside the frame both runs share: the
@@ -89,6 +122,9 @@ class ReplacingRun {
   // with RunFailure::Del).
   void saveAndPurge(Kind kind, int schemaGeneration, const std::string& corpCode, bool folderHint);
 
+  // A moment the tests may stop at (HALVORIS_TEST_PAUSE_AT); then a request to stop is seen.
+  void pausePoint(std::string_view name);
+
   const std::string& work() const { return work_; }
   RunRecord& record() { return record_; }
   // What the run is doing, for the detail of a failure that nobody expected.
@@ -98,6 +134,12 @@ class ReplacingRun {
   std::string work_;  // the unpacked archive's folder, ending in the separator; empty before
   RunRecord record_;
   std::future<std::string> copyFingerprint_;
+  // The kind's tables in brief as the run found them (read for the safety copy).
+  TableDigests before_;
+  bool purgeStarted_ = false;
+
+  // Attaches anew to `path` and sets `found` (and differingTables) from what the tables hold.
+  void lookAgain(const std::string& path, Detail& said, const Wording& wording);
 };
 
 }  // namespace halvoris

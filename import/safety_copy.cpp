@@ -125,7 +125,7 @@ std::string le32(std::uint32_t v) {
 
 // Writes the table's rows as one entry; false when the database has no such table.
 bool copyTable(db::Database& database, db::Transaction& transaction, std::string_view table,
-               const std::string& entryName, ZipWriter& zip, std::int64_t& rows) {
+               const std::string& entryName, ZipWriter& zip, std::int64_t& rows, TableDigest& digest) {
   db::Statement select(database, transaction);
   try {
     select.prepare("select * from " + std::string(table));
@@ -144,7 +144,13 @@ bool copyTable(db::Database& database, db::Transaction& transaction, std::string
   rows = 0;
   while (select.fetch()) {
     cells.clear();
-    for (int i = 0; i < select.columnCount(); ++i) cells.emplace_back(select.value(i));
+    RowDigest row;
+    for (int i = 0; i < select.columnCount(); ++i) {
+      Value v = select.value(i);
+      row.add(v);
+      cells.emplace_back(std::move(v));
+    }
+    row.addTo(digest);
     zip.write(writer.encodeRow(cells));
     ++rows;
   }
@@ -269,8 +275,11 @@ SafetyCopy writeSafetyCopy(db::Database& database, db::Transaction& transaction,
       const std::string_view table = tableName(kind, entry);
       step = "读取表 " + std::string(table);
       std::int64_t rows = 0;
-      if (copyTable(database, transaction, table, tableFileName(kind, entry), zip, rows))
+      TableDigest digest;
+      if (copyTable(database, transaction, table, tableFileName(kind, entry), zip, rows, digest)) {
         r.tables.push_back({std::string(table), rows});
+        copy.digests[std::string(table)] = digest;
+      }
     }
     step = "读取生成器的值";
     r.generators = readGenerators(database, transaction);

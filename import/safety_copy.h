@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <future>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -15,6 +16,7 @@
 #include "common/dialogs.h"
 #include "common/kinds.h"
 #include "data/client/statement.h"
+#include "import/table_digest.h"
 
 namespace halvoris {
 
@@ -49,6 +51,8 @@ struct SafetyCopy {
   std::uintmax_t size = 0;
   std::string sha256;  // empty until worked out (fingerprintSafetyCopy)
   SafetyRecord record;
+  // Each copied table in brief, as read for the copy (not stored in the file).
+  std::map<std::string, TableDigest> digests;
 };
 
 // The copy could not be read or written; the message says what and where.

@@ -306,7 +306,7 @@ std::string cliHelp() {
        "Every message is printed on standard output as \"caption: text\", its cause on standard error as\n"
        "\"详细信息: …\" lines.\n"
        "退出码 / exit codes: 0 成功 / success, 1 拒绝或失败 / refused or failed, 2 用法错误 / usage error,\n"
-       "  128+信号编号：被信号中止 / 128 + the signal's number: stopped by a signal (Ctrl-C: 130)\n";
+       "  128+N 被信号 N 取消 / cancelled by signal N (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP)\n";
   s += placesHelp();
   return s;
 }

@@ -74,7 +74,15 @@ int main(int argc, char** argv) {
     }
   }
 
-  adoptRuntimeFolder();
-  QtToolkit toolkit(argc, argv);
-  return runWindowProgram(toolkit);
+  // Nothing may end the program by an exception: it says what went wrong and fails.
+  try {
+    adoptRuntimeFolder();
+    QtToolkit toolkit(argc, argv);
+    return runWindowProgram(toolkit);
+  } catch (const std::exception& e) {
+    std::cerr << "halvoris: " << e.what() << "\n";
+  } catch (...) {
+    std::cerr << "halvoris: unknown error\n";
+  }
+  return 1;
 }

@@ -84,6 +84,14 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int showCommand) {
     }
     LocalFree(argv);
   }
-  Win32Toolkit toolkit(showCommand);
-  return runWindowProgram(toolkit);
+  // Nothing may end the program by an exception: it says what went wrong and fails.
+  try {
+    Win32Toolkit toolkit(showCommand);
+    return runWindowProgram(toolkit);
+  } catch (const std::exception& e) {
+    printAnswer(std::string("halvoris: ") + e.what() + "\n");
+  } catch (...) {
+    printAnswer("halvoris: unknown error\n");
+  }
+  return 1;
 }

@@ -75,7 +75,18 @@ class Database {
 
   // Commits every active transaction (a failing commit is rolled back instead, without an error),
   // frees every statement of the connection, then detaches. Does nothing when not connected.
+  // Where the attachment is lost or its transaction cannot be ended, the handles are given up
+  // without an error: the engine discards what was not committed.
   void close();
+
+  // Any thread: cancels the statement the connection is running (it fails with "operation was
+  // cancelled"). False where the client library cannot (InterBase) or nothing is connected.
+  bool cancelOperation();
+  // Whether the attachment still answers (false once it is lost: shut down, the network gone).
+  bool answers();
+  // The run's own thread, once it has stopped: a cancel that came while no statement ran is
+  // still pending on the attachment; it is dropped, so that the rollback and the close run.
+  void dropPendingCancel();
 
   // The dialect statements use: 3, or the database's own when that is lower.
   int dialect() const { return dialect_; }

@@ -93,7 +93,7 @@ TEST_P(WriteFaultsMet, ASafetyCopyThatCannotBeWrittenLeavesNoHalfOfIt) {
   }
   EXPECT_EQ(h.lastMessage(), "保存数据库原有数据出错，数据导入失败！") << h.detailText();
   EXPECT_EQ(h.missingFromDetail({"保存安全副本失败: ", std::generic_category().message(GetParam().error),
-                                 "数据库中的数据未被删除。", "已回滚"}),
+                                 "数据库中的数据未被删除。", "出错时尚未写入任何数据"}),
             "")
       << h.detailText();
   EXPECT_EQ(h.snapshot(), before);
