@@ -9,9 +9,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/dialogs.h"
 #include "common/kinds.h"
+#include "data/stop_switch.h"
 #include "import/run_failure.h"
 #include "import/run_log.h"
 #include "import/safety_copy.h"
@@ -28,6 +30,21 @@ class ImportProgress {
   virtual int position() const = 0;
   // Before each catalogue entry is copied (for a progress line; the bar ignores it).
   virtual void copying(int /*entry*/, int /*entries*/, std::string_view /*tableName*/) {}
+};
+
+// How the last run ended.
+enum class RunOutcome {
+  Succeeded,  // committed (also when the commit reported an error but the look found it complete)
+  Failed,
+  Cancelled,  // a request to stop was carried out: rolled back, nothing changed
+};
+
+// What a fresh look at the kind's tables found after a commit or a rollback that went wrong.
+enum class FoundState {
+  AsBefore,  // the rows of the safety copy: nothing changed
+  Complete,  // the rows the run wrote: the run's work is in
+  Neither,   // some tables match neither: the safety copy puts them back
+  Unknown,   // the database could not be read again
 };
 
 class ReplacingRun {
@@ -62,6 +79,16 @@ class ReplacingRun {
   std::string safetyFolder = {};
   // The copy of the rows that the last run replaced, once written.
   std::optional<SafetyCopy> safetyCopy = {};
+
+  // Where a front end asks the run to stop from another thread; none: the run cannot be stopped.
+  StopSwitch* stopSwitch = nullptr;
+  // How the last run ended, and, when cancelled, why.
+  RunOutcome outcome = RunOutcome::Failed;
+  std::optional<StopCause> stoppedBy = {};
+  // Set when the last run had to look at the database anew (a failed commit or rollback, a lost
+  // attachment); with Neither, the tables that differ. safetyCopy then names the copy to restore.
+  std::optional<FoundState> found = {};
+  std::vector<std::string> differingTables = {};
 
  protected:
   // The words that tell one run from the other.

@@ -40,10 +40,12 @@ enum class RoadOutcome {
   WrongReport,
   Declined,
   ImportFailed,
+  ImportCancelled,  // stopped on request (run.stoppedBy says why), rolled back
   Imported,
   Previewed,       // a dry run whose import would go ahead
   PreviewRefused,  // a dry run whose import the report's enterprise code or an unreadable report would stop
   RestoreFailed,
+  RestoreCancelled,
   Restored,
 };
 
