@@ -1,8 +1,10 @@
 #include "app/form/form_handlers.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #include "app/form/app_texts.h"
 #include "common/app_dir.h"
@@ -61,8 +63,36 @@ class FormHandlers::PathField : public DbPathField {
   FormWindow& window_;
 };
 
+// The progress bar as the run drives it from its own thread: the bar is set on the window's
+// thread, and the run reads back the position it set.
+class FormHandlers::RunProgress : public ImportProgress {
+ public:
+  RunProgress(FormWindow& window, WindowTasks& tasks)
+      : window_(window), tasks_(tasks), position_(window.progressPosition()) {}
+  void setMax(int max) override {
+    max_ = max;
+    tasks_.post([&window = window_, max] { window.setProgressMax(max); });
+  }
+  void setPosition(int position) override {
+    // The bar keeps a position inside its range, as the system's progress bar does.
+    position_ = std::clamp(position, 1, std::max(1, max_));
+    tasks_.post([&window = window_, p = position_] { window.setProgressPosition(p); });
+  }
+  int position() const override { return position_; }
+
+ private:
+  FormWindow& window_;
+  WindowTasks& tasks_;
+  int max_ = 100;
+  int position_;
+};
+
 FormHandlers::FormHandlers(FormWindow& window, TDMData& DMData, Dialogs& dialogs)
-    : window_(window), DMData_(DMData), dialogs_(dialogs) {}
+    : window_(window),
+      DMData_(DMData),
+      dialogs_(dialogs),
+      tasks_([&window] { window.wake(); }),
+      runDialogs_(tasks_, dialogs) {}
 
 FormHandlers::~FormHandlers() = default;
 
@@ -102,8 +132,37 @@ void FormHandlers::browseClicked(FileEdit edit) {
 
 bool FormHandlers::closeQuery() {
   if (!importing_) return true;
-  closeRequested_ = true;
+  if (!running_) {
+    // The road's own checks and questions: the close waits for the handler's end.
+    closeRequested_ = true;
+    return false;
+  }
+  if (asking_ || stop_->requested()) return false;  // asked already; a stop is on its way
+  asking_ = true;
+  tasks_.holdBoxes(true);  // the run's outcome waits until the question is answered
+  bool cancel = false;
+  runHandler(dialogs_, [&] {
+    cancel = dialogs_.askYesNo(kCancelImportQuestion, messages::kConfirmCaption, MessageIcon::Warning);
+  });
+  tasks_.holdBoxes(false);
+  asking_ = false;
+  // Too late once the commit has begun: the run then tells its outcome itself.
+  if (cancel) stop_->request(StopCause::WindowClosed);
+  window_.wake();
   return false;
+}
+
+void FormHandlers::sessionEnding(StopCause cause) {
+  if (running_) stop_->request(cause);
+}
+
+void FormHandlers::sessionEnds(StopCause cause) {
+  if (!running_) return;
+  stop_->request(cause);
+  // Nobody is there to read a box: the run's boxes and questions no longer wait for the window.
+  tasks_.shutBoxes();
+  std::unique_lock lock(endMutex_);
+  runEndedSignal_.wait(lock, [this] { return runEnded_; });
 }
 
 void FormHandlers::setUp() {
@@ -162,25 +221,77 @@ void FormHandlers::importReport() {
     }
   } importing(*this);
   const std::string report = fileNameOfText(window_.text(FileEdit::FnE_Dat));
+  // The run works on its own thread: its boxes and its progress reach the window through tasks.
+  stop_ = std::make_unique<StopSwitch>();
+  RunProgress progress(window_, tasks_);
   // A safety copy chosen as the report is put back instead; its record tells it, never its name.
   if (const std::optional<SafetyRecord> record = readSafetyRecord(report)) {
     RestoreRun run{{DMData_.IBDatabase, *components_.IBQTest, *components_.IBQDB, CDS_Dat_},
                    DMData_.IBTransaction,
-                   dialogs_,
-                   *this,
-                   AppDir_,
-                   [this] { window_.letMessagesThrough(); }};
+                   runDialogs_,
+                   progress,
+                   AppDir_};
+    run.stopSwitch = stop_.get();
     runRestoreRoad(*CorpKind_, report, *record, *check_, run, dialogs_, *this);
     return;
   }
   ImportRun run{{DMData_.IBDatabase, *components_.IBQTest, *components_.IBQDB, CDS_Dat_},
                 DMData_.IBTransaction,
-                dialogs_,
-                *this,
-                AppDir_,
-                [this] { window_.letMessagesThrough(); },
-                {}};
+                runDialogs_,
+                progress,
+                AppDir_};
+  run.stopSwitch = stop_.get();
   runImportRoad(*CorpKind_, report, *check_, run, dialogs_, *this);
+}
+
+bool FormHandlers::carryOut(const std::function<bool()>& run) {
+  std::atomic<bool> ended = false;
+  bool result = false;
+  std::exception_ptr error;
+  {
+    std::lock_guard lock(endMutex_);
+    runEnded_ = false;
+  }
+  auto work = [&] {
+    try {
+      result = run();
+    } catch (...) {
+      error = std::current_exception();
+    }
+    {
+      std::lock_guard lock(endMutex_);
+      runEnded_ = true;
+    }
+    runEndedSignal_.notify_all();
+    ended = true;
+    window_.wake();
+  };
+  running_ = true;
+  std::thread worker;
+  try {
+    worker = std::thread(work);
+  } catch (const std::system_error&) {
+    work();  // no thread to be had: the run goes on here, and the window waits for it
+  }
+  // However the loop is left, the run's thread is waited for, and never for a box nobody shows.
+  struct Join {
+    std::thread& worker;
+    WindowTasks& tasks;
+    bool& running;
+    ~Join() {
+      if (worker.joinable()) {
+        if (std::uncaught_exceptions() > 0) tasks.shutBoxes();
+        worker.join();
+      }
+      running = false;
+    }
+  } join{worker, tasks_, running_};
+  window_.processMessagesUntil([&] { return ended.load(); });
+  worker.join();
+  running_ = false;
+  tasks_.runPending();  // the last progress and the outcome's box
+  if (error) std::rethrow_exception(error);
+  return result;
 }
 
 void FormHandlers::SetInputEnabled(bool Enabled) {
@@ -205,17 +316,5 @@ void FormHandlers::unlock() {
   window_.setProgressVisible(false);
   dialogs_.setCursor(ScreenCursor::Default);
 }
-
-void FormHandlers::setMax(int max) {
-  progressMax_ = max;
-  window_.setProgressMax(max);
-}
-
-void FormHandlers::setPosition(int position) {
-  // The bar keeps a position inside its range, as the system's progress bar does.
-  window_.setProgressPosition(std::clamp(position, 1, std::max(1, progressMax_)));
-}
-
-int FormHandlers::position() const { return window_.progressPosition(); }
 
 }  // namespace halvoris
