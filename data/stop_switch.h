@@ -60,6 +60,8 @@ class StopSwitch {
   // The cause asked for, if any.
   std::optional<StopCause> cause() const;
   bool requested() const { return cause().has_value(); }
+  // Whether any request came during the run, the ones too late included.
+  bool asked() const;
   // Blocks until the run has ended (its rollback done or its commit through); returns at once
   // when none is going. For a second Ctrl-C and for the window that closes after a Yes.
   void waitForRunEnd();
@@ -82,6 +84,7 @@ class StopSwitch {
   std::optional<StopCause> cause_;
   db::Database* database_ = nullptr;
   bool running_ = false;
+  bool asked_ = false;
   bool committing_ = false;
 };
 

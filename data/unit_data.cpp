@@ -6,7 +6,13 @@ namespace halvoris {
 
 TDMData::TDMData() : IBDatabase(), IBTransaction(IBDatabase.transaction()) {}
 
-TDMData::~TDMData() { IBDatabase.close(); }
+TDMData::~TDMData() {
+  try {
+    IBDatabase.close();
+  } catch (const std::exception&) {
+    // Going away: the connection is given up whatever the engine says.
+  }
+}
 
 void TDMData::open(const std::string& databaseName) { IBDatabase.open(databaseName, db::dbLoginFromEnvironment()); }
 

@@ -21,6 +21,7 @@ bool ImportRun::RunImport(Kind kind, const std::string& reportPath, const std::s
   auto steps = [&] {
     step = "解压数据文件";
     unpack(reportPath);
+    pausePoint("unpacked");
 
     const SysInfoProbe probe = sysInfoProbe(kind);
     const std::string entry1 = fileInFolder(work(), tableFileName(kind, 1));
@@ -51,6 +52,7 @@ bool ImportRun::RunImport(Kind kind, const std::string& reportPath, const std::s
     for (int i = 1; i <= entries; ++i) {
       progress.copying(i, entries, tableName(kind, i));
       step = "复制第 " + std::to_string(i) + " 项 " + std::string(tableName(kind, i));
+      pausePoint("table-" + std::to_string(i));
       CopyReport report;
       const bool copied = CopyTable(components, fileInFolder(work(), tableFileName(kind, i)), tableName(kind, i),
                                     keyField(kind, i), &report);
@@ -63,8 +65,14 @@ bool ImportRun::RunImport(Kind kind, const std::string& reportPath, const std::s
       progress.setPosition(progress.position() + 1);
     }
   };
-  static constexpr Wording kWording{kImportSucceeded, kImportFailed, "已回滚：数据库中的数据已恢复到导入前的状态。",
-                                    "回滚失败，数据库可能未恢复到导入前的状态: ", ""};
+  static constexpr Wording kWording{kImportSucceeded,
+                                    kImportFailed,
+                                    "已回滚：数据库中的数据已恢复到导入前的状态。",
+                                    "回滚失败，数据库可能未恢复到导入前的状态: ",
+                                    "",
+                                    kImportCancelled,
+                                    "导入前",
+                                    "导入"};
   return perform(kind, reportPath, kWording, steps, [&] { return safetyCopyDetail(*safetyCopy); });
 }
 

@@ -14,6 +14,7 @@ namespace halvoris {
 
 inline constexpr std::string_view kImportFailed = "数据导入失败！";
 inline constexpr std::string_view kImportSucceeded = "数据导入成功！";
+inline constexpr std::string_view kImportCancelled = "数据导入已取消，数据库中的数据未改动。";
 
 class ImportRun : public ReplacingRun {
  public:

@@ -1,12 +1,17 @@
 #include "import/replacing_run.h"
 
+#include <chrono>
 #include <system_error>
+#include <thread>
 
+#include "common/engine_deadline.h"
 #include "common/folders.h"
 #include "common/native_path.h"
 #include "common/sha256.h"
+#include "common/test_hooks.h"
 #include "common/text.h"
 #include "common/work_folder.h"
+#include "data/client/login.h"
 #include "data/engine_detail.h"
 #include "import/purge.h"
 #include "import/report/unpack.h"
@@ -16,23 +21,95 @@ namespace halvoris {
 
 namespace {
 
+// How the undo of a failed run went.
+enum class Undo { Done, Lost, Failed };
+
 // Undoes a failed run's work and keeps the transaction open. Where that fails, the transaction is
-// rolled back and ended, never left for a later close to commit; the reason then.
-std::optional<std::string> rollBackFailedRun(db::Transaction& transaction) {
+// rolled back and ended, never left for a later close to commit; the reason then. A call that
+// does not return is given a bounded time (the process then ends, and the engine discards the
+// transaction).
+Undo rollBackFailedRun(db::Transaction& transaction, std::string& reason) {
+  const EngineDeadline bound("数据库引擎没有在限定的时间内完成回滚");
+  if (testHookSet("HALVORIS_TEST_HANG_ROLLBACK")) std::this_thread::sleep_for(std::chrono::hours(1));
+  bool lost = false;
   try {
     transaction.rollbackRetaining();
-    return std::nullopt;
+    return Undo::Done;
+  } catch (const db::DatabaseError& e) {
+    lost = db::attachmentLost(e);
   } catch (const std::exception&) {
-    try {
-      transaction.rollback();
-      return std::nullopt;
-    } catch (const std::exception& e) {
-      return e.what();
-    }
+  }
+  try {
+    transaction.rollback();
+    return Undo::Done;
+  } catch (const db::DatabaseError& e) {
+    reason = e.what();
+    return lost || db::attachmentLost(e) ? Undo::Lost : Undo::Failed;
+  } catch (const std::exception& e) {
+    reason = e.what();
+    return Undo::Failed;
   }
 }
 
+bool lostAttachmentError(const std::exception& e) {
+  const auto* d = dynamic_cast<const db::DatabaseError*>(&e);
+  return d && db::attachmentLost(*d);
+}
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string all;
+  for (const std::string& n : names) all += (all.empty() ? "" : "、") + n;
+  return all;
+}
+
 }  // namespace
+
+void ReplacingRun::pausePoint(std::string_view name) {
+  testPausePoint(name, [this] { return stopSwitch && stopSwitch->asked(); });
+  if (stopSwitch) stopSwitch->check();
+}
+
+void ReplacingRun::lookAgain(const std::string& path, Detail& said, const Wording& wording) {
+  try {
+    const EngineDeadline bound("数据库引擎没有在限定的时间内回答重新核对数据的查询");
+    db::Database fresh;
+    fresh.open(path, db::dbLoginFromEnvironment());
+    db::Transaction& t = fresh.transaction();
+    bool asBefore = true, complete = !complete_.empty();
+    for (const auto& [table, was] : before_) {
+      const TableDigest now = digestTable(fresh, t, table);
+      const bool sameAsBefore = now == was;
+      const auto written = complete_.find(table);
+      const bool sameAsWritten = written != complete_.end() && now == written->second;
+      asBefore = asBefore && sameAsBefore;
+      complete = complete && sameAsWritten;
+      if (!sameAsBefore && !sameAsWritten) differingTables.push_back(table);
+    }
+    t.rollback();
+    fresh.close();
+    if (asBefore) {
+      found = FoundState::AsBefore;
+      said.push_back("重新连接数据库核对：各表的数据与" + std::string(wording.before) +
+                     "相同，数据库中的数据未被改动。");
+    } else if (complete) {
+      found = FoundState::Complete;
+    } else {
+      found = FoundState::Neither;
+      if (differingTables.empty())  // mixed: some tables as before, others complete
+        for (const auto& [table, was] : before_) differingTables.push_back(table);
+      said.push_back("重新连接数据库核对：下列表的数据既不是" + std::string(wording.before) +
+                     "的状态，也不是写入后的状态: " + joined(differingTables));
+    }
+  } catch (const std::exception& e) {
+    found = FoundState::Unknown;
+    said.push_back("无法重新连接数据库核对其中的数据: " + shownText(e.what()));
+  }
+  if ((found == FoundState::Neither || found == FoundState::Unknown) && safetyCopy) {
+    said.push_back("请用安全副本把数据库恢复为" + std::string(wording.before) +
+                   "的状态: " + utf8FromNative(safetyCopy->path));
+    if (restoreAdvice) said.push_back(restoreAdvice(safetyCopy->path));
+  }
+}
 
 bool ReplacingRun::perform(Kind kind, const std::string& sourcePath, const Wording& wording,
                            const std::function<void()>& steps, const std::function<Detail()>& succeeded) {
@@ -41,6 +118,22 @@ bool ReplacingRun::perform(Kind kind, const std::string& sourcePath, const Wordi
   detail.clear();
   safetyCopy.reset();
   copyFingerprint_ = {};
+  outcome = RunOutcome::Failed;
+  stoppedBy.reset();
+  found.reset();
+  differingTables.clear();
+  before_.clear();
+  complete_.clear();
+  purgeStarted_ = false;
+  const std::string databasePath = components.database.path();
+  components.stop = stopSwitch;
+  if (stopSwitch) stopSwitch->beginRun(components.database);
+  struct EndRun {
+    StopSwitch* s;
+    ~EndRun() {
+      if (s) s->endRun();
+    }
+  } endRun{stopSwitch};
   record_ = startRunRecord(kind, components.database, sourcePath);
   // The archive's fingerprint for the run log takes a tenth of a second per 15 MB: it is worked
   // out beside the run, on a thread of its own (here, where no thread can be had).
@@ -60,37 +153,99 @@ bool ReplacingRun::perform(Kind kind, const std::string& sourcePath, const Wordi
     record_.message = std::move(message);
     record_.detail = detail;
     if (!wording.logNote.empty()) record_.detail.insert(record_.detail.begin(), std::string(wording.logNote));
-    appendRunRecord(logPath.empty() ? defaultRunLogPath() : logPath, record_);
+    try {
+      appendRunRecord(logPath.empty() ? defaultRunLogPath() : logPath, record_);
+    } catch (const std::exception&) {
+      // The log is a record of the outcome, not part of it.
+    }
   };
-  try {
-    steps();
-    step = "提交事务";
-    transaction.commitRetaining();
-    progress.setPosition(50);
+  // After a success the work folder goes; after a failure its emptied folder stays.
+  auto clearWork = [&](bool remove) {
+    if (work_.empty()) return;
     const std::string folder = work_.substr(0, work_.size() - 1);
-    ClearFolder(folder);
-    removeEmptyFolder(folder);
-    safetyCopy->sha256 = copyFingerprint_.get();
+    try {
+      ClearFolder(folder);
+      if (remove) removeEmptyFolder(folder);
+    } catch (const std::exception&) {
+    }
+  };
+  auto succeed = [&](Detail extra) {
+    outcome = RunOutcome::Succeeded;
+    clearWork(true);
+    try {
+      if (safetyCopy) safetyCopy->sha256 = copyFingerprint_.valid() ? copyFingerprint_.get() : "";
+    } catch (const std::exception&) {
+    }
     detail = succeeded();
+    detail.insert(detail.end(), extra.begin(), extra.end());
     dialogs.showMessage(wording.succeeded, "信息", MessageIcon::Information, detail);
     finish(true, std::string(wording.succeeded));
     return true;
+  };
+  bool commitStarted = false;
+  try {
+    steps();
+    if (purgeStarted_) {
+      step = "核对写入的数据";
+      for (const auto& [table, was] : before_) complete_[table] = digestTable(components.database, transaction, table);
+    }
+    pausePoint("commit");
+    if (stopSwitch && !stopSwitch->enterCommit()) throw StopRequested(*stopSwitch->cause());
+    step = "提交事务";
+    commitStarted = true;
+    transaction.commitRetaining();
+    progress.setPosition(50);
+    pausePoint("committed");
+    return succeed({});
   } catch (const std::exception& e) {
-    copyFingerprint_ = {};
     if (lastError.empty()) lastError = e.what();
+    const bool stopped = !commitStarted && stopSwitch && stopSwitch->requested();
     RunFailure failure = RunFailure::Unexpected;
-    if (const auto* f = dynamic_cast<const ImportFailure*>(&e)) {
+    if (stopped) {
+      stoppedBy = stopSwitch->cause();
+      detail = {"原因: " + std::string(stopCauseText(*stoppedBy)), "停止时的步骤: " + step};
+    } else if (const auto* f = dynamic_cast<const ImportFailure*>(&e)) {
       failure = f->failure();
       detail = f->detail();
     } else if (detail.empty()) {
       detail = {"出错的步骤: " + step, engineLine(e)};
     }
-    if (const std::optional<std::string> reason = rollBackFailedRun(transaction))
-      detail.push_back(std::string(wording.notRolledBack) + shownText(*reason));
-    else
-      detail.emplace_back(wording.rolledBack);
-    if (!work_.empty()) ClearFolder(work_.substr(0, work_.size() - 1));
-    const std::string message = std::string(failurePrefix(failure)) + std::string(wording.failed);
+    const bool lostBefore = lostAttachmentError(e);
+    std::string reason;
+    const Undo undo = rollBackFailedRun(transaction, reason);
+    // Where the run is sure of the database's state it says so; where it is not, it looks again.
+    bool look = commitStarted;
+    if (undo == Undo::Done && !commitStarted) {
+      detail.emplace_back(purgeStarted_ ? wording.rolledBack
+                                        : std::string_view("数据库中的数据未改动（出错时尚未写入任何数据）。"));
+    } else if (undo == Undo::Lost || lostBefore) {
+      if (!purgeStarted_)
+        detail.emplace_back("数据库中的数据未改动（出错时尚未写入任何数据）。");
+      else if (!commitStarted)
+        detail.push_back("与数据库的连接已断开：数据库引擎已丢弃未提交的更改，数据库中的数据仍是" +
+                         std::string(wording.before) + "的状态。");
+      look = purgeStarted_;
+    } else if (undo == Undo::Failed) {
+      detail.push_back(std::string(wording.notRolledBack) + shownText(reason));
+      look = purgeStarted_;
+    }
+    if (look && !before_.empty()) {
+      lookAgain(databasePath, detail, wording);
+      if (found == FoundState::Complete) {
+        copyFingerprint_ = {};
+        return succeed({"提交时数据库报告了错误: " + shownText(e.what()),
+                        "重新连接数据库核对：各表的数据与写入的数据一致，" + std::string(wording.run) + "已完成。"});
+      }
+    }
+    copyFingerprint_ = {};
+    clearWork(false);
+    std::string message;
+    if (stopped && (found.value_or(FoundState::AsBefore) == FoundState::AsBefore)) {
+      outcome = RunOutcome::Cancelled;
+      message = std::string(wording.cancelled);
+    } else {
+      message = std::string(failurePrefix(failure)) + std::string(wording.failed);
+    }
     dialogs.showMessage(message, "信息", MessageIcon::Information, detail);
     finish(false, message);
     return false;
@@ -110,6 +265,9 @@ void ReplacingRun::saveAndPurge(Kind kind, int schemaGeneration, const std::stri
   const std::string folder = safetyFolder.empty() ? defaultSafetyFolder() : safetyFolder;
   try {
     safetyCopy = writeSafetyCopy(components.database, transaction, kind, schemaGeneration, corpCode, folder);
+    // The tables in brief as they were, to tell later, should the end go wrong, what they hold.
+    for (const SafetyRecord::Count& t : safetyCopy->record.tables)
+      before_[t.name] = digestTable(components.database, transaction, t.name);
     copyFingerprint_ = fingerprintSafetyCopy(safetyCopy->path);
   } catch (const SafetyCopyError& e) {
     Detail d{"保存安全副本失败: " + std::string(e.what()), "数据库中的数据未被删除。"};
@@ -117,14 +275,17 @@ void ReplacingRun::saveAndPurge(Kind kind, int schemaGeneration, const std::stri
     throw ImportFailure(RunFailure::SafetyCopy, std::move(d), e.what());
   }
 
+  pausePoint("saved");
   progress.setMax(50);
   step = "删除数据库中已有的数据";
+  purgeStarted_ = true;
   for (const PurgeCall& call : purgeCalls(kind, schemaGeneration)) {
     PurgeFailure failure;
     if (!PurgeTables(components.IBQTest, kind, call.first, call.last, &failure))
       throw ImportFailure(RunFailure::Del, purgeDetail(failure), failure.table + ": " + failure.message);
   }
   progress.setPosition(3);
+  pausePoint("purged");
 }
 
 }  // namespace halvoris

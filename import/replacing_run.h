@@ -18,6 +18,7 @@
 #include "import/run_log.h"
 #include "import/safety_copy.h"
 #include "import/table_copy.h"
+#include "import/table_digest.h"
 
 namespace halvoris {
 
@@ -89,6 +90,9 @@ class ReplacingRun {
   // attachment); with Neither, the tables that differ. safetyCopy then names the copy to restore.
   std::optional<FoundState> found = {};
   std::vector<std::string> differingTables = {};
+  // The front end's words for putting the database back from a safety copy (the command line's
+  // restore command), added to the detail where the run cannot say that nothing changed.
+  std::function<std::string(const std::string& copyPath)> restoreAdvice = {};
 
  protected:
   // The words that tell one run from the other.
@@ -97,6 +101,9 @@ class ReplacingRun {
     std::string_view rolledBack;         // the line after a rollback
     std::string_view notRolledBack;      // the line before the reason a rollback failed
     std::string_view logNote;            // the run log's first line of detail; empty: none
+    std::string_view cancelled;          // the outcome's message of a run stopped on request
+    std::string_view before;             // "导入前": the state the database is back in
+    std::string_view run;                // "导入" or "恢复"
   };
 
   // Runs `steps` (the run's own work, up to the commit) inside the frame both runs share: the
@@ -112,6 +119,9 @@ class ReplacingRun {
   // with RunFailure::Del).
   void saveAndPurge(Kind kind, int schemaGeneration, const std::string& corpCode, bool folderHint);
 
+  // A moment the tests may stop at (HALVORIS_TEST_PAUSE_AT); then a request to stop is seen.
+  void pausePoint(std::string_view name);
+
   const std::string& work() const { return work_; }
   RunRecord& record() { return record_; }
   // What the run is doing, for the detail of a failure that nobody expected.
@@ -121,6 +131,12 @@ class ReplacingRun {
   std::string work_;  // the unpacked archive's folder, ending in the separator; empty before
   RunRecord record_;
   std::future<std::string> copyFingerprint_;
+  // The kind's tables in brief as the run found them and as it is about to commit them.
+  TableDigests before_, complete_;
+  bool purgeStarted_ = false;
+
+  // Attaches anew to `path` and sets `found` (and differingTables) from what the tables hold.
+  void lookAgain(const std::string& path, Detail& said, const Wording& wording);
 };
 
 }  // namespace halvoris

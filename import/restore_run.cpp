@@ -50,6 +50,7 @@ std::int64_t writeBack(CopyComponents& c, std::string_view table, const std::str
   const int n = static_cast<int>(file.fields().size());
   std::int64_t rows = 0;
   for (; !file.eof(); file.next()) {
+    if (c.stop) c.stop->check();
     row = rows + 1;
     for (int i = 0; i < n; ++i) insert.setParam(i, file.value(i));
     insert.execute();
@@ -99,6 +100,7 @@ bool RestoreRun::RunRestore(Kind kind, const std::string& copyPath, const std::s
 
     step = "解压安全副本";
     unpack(copyPath);
+    pausePoint("unpacked");
 
     saveAndPurge(kind, DbSchemaVersion, DbCorpCode, false);
 
@@ -111,6 +113,7 @@ bool RestoreRun::RunRestore(Kind kind, const std::string& copyPath, const std::s
             RunFailure::Insert,
             {"表: " + t.name, "原因: 安全副本中的这个表不在本数据库所清空的表中（数据库的版本不同）。"});
       step = "写回表 " + t.name;
+      pausePoint("table-" + std::to_string(&t - saved->tables.data() + 1));
       progress.copying(static_cast<int>(&t - saved->tables.data()) + 1, static_cast<int>(saved->tables.size()), t.name);
       const std::string file = fileInFolder(work(), tableFileName(kind, *entry));
       std::int64_t row = 0, rows = 0;
@@ -139,9 +142,14 @@ bool RestoreRun::RunRestore(Kind kind, const std::string& copyPath, const std::s
     d.insert(d.begin(), "已恢复为安全副本 " + utf8FromNative(copyPath) + " 中 " + saved->time + " 时的数据。");
     return d;
   };
-  static constexpr Wording kWording{
-      kRestoreSucceeded, kRestoreFailed, "已回滚：数据库中的数据仍是恢复前的状态。",
-      "回滚失败，数据库可能未恢复到恢复前的状态: ", "这是一次恢复：数据库被恢复为安全副本中的数据。"};
+  static constexpr Wording kWording{kRestoreSucceeded,
+                                    kRestoreFailed,
+                                    "已回滚：数据库中的数据仍是恢复前的状态。",
+                                    "回滚失败，数据库可能未恢复到恢复前的状态: ",
+                                    "这是一次恢复：数据库被恢复为安全副本中的数据。",
+                                    kRestoreCancelled,
+                                    "恢复前",
+                                    "恢复"};
   return perform(kind, copyPath, kWording, steps, succeeded);
 }
 

@@ -16,6 +16,7 @@ namespace halvoris {
 
 inline constexpr std::string_view kRestoreFailed = "数据恢复失败！";
 inline constexpr std::string_view kRestoreSucceeded = "数据恢复成功！";
+inline constexpr std::string_view kRestoreCancelled = "数据恢复已取消，数据库中的数据未改动。";
 
 class RestoreRun : public ReplacingRun {
  public:

@@ -124,6 +124,7 @@ void copyRows(CopyComponents& c, const std::string& filePath, std::string_view t
   const std::string keyColumn =
       keyFieldIndex >= 0 ? columnNamed("(parameter " + std::string(keyField) + ")", progress.columns) : "";
   for (; !file.eof(); file.next()) {
+    if (c.stop) c.stop->check();
     PendingRow row;
     row.position = ++report.rowsRead;
     row.values.resize(writer.columnCount());

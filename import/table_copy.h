@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "data/client/statement.h"
+#include "data/stop_switch.h"
 #include "import/tablefile/table_file.h"
 
 namespace halvoris {
@@ -19,6 +20,7 @@ struct CopyComponents {
   db::Statement& IBQTest;  // reads the target's columns
   db::Statement& IBQDB;    // holds the INSERT
   std::optional<tablefile::TableFile>& CDS_Dat;
+  const StopSwitch* stop = nullptr;  // seen between rows; none: the copy runs to its end
 };
 
 // Where and why a copy failed, for the detail shown beside the failure's message.

@@ -19,9 +19,11 @@ int runImportCommand(const CliOptions& o) {
                   executableDir(),
                   {},
                   {}};
+    prepareRun(s, run);
     NoFrontEnd frontEnd;
     const RoadOutcome outcome = runImportRoad(*s.kind, *o.report, check, run, dialogs, frontEnd, o.dryRun);
-    return outcome == RoadOutcome::Imported || outcome == RoadOutcome::Previewed ? kExitOk : kExitFailed;
+    if (outcome == RoadOutcome::Previewed) return kExitOk;
+    return runExitCode(outcome == RoadOutcome::Imported, run);
   });
 }
 

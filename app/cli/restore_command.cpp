@@ -29,9 +29,10 @@ int runRestoreCommand(const CliOptions& o) {
                    progress,
                    executableDir(),
                    {}};
+    prepareRun(s, run);
     NoFrontEnd frontEnd;
     const RoadOutcome outcome = runRestoreRoad(*s.kind, *o.from, *record, check, run, dialogs, frontEnd);
-    return outcome == RoadOutcome::Restored ? kExitOk : kExitFailed;
+    return runExitCode(outcome == RoadOutcome::Restored, run);
   });
 }
 

@@ -2,10 +2,14 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <iostream>
 
+#include "app/cli/console.h"
 #include "app/cli/console_dialogs.h"
 #include "app/form/app_texts.h"
+#include "app/form/stop_signals.h"
+#include "common/engine_deadline.h"
 #include "common/formats.h"
 #include "common/settings.h"
 
@@ -43,15 +47,56 @@ void StderrProgress::copying(int entry, int entries, std::string_view table) {
   if (show_) std::cerr << "[" << entry << "/" << entries << "] " << table << std::endl;
 }
 
+// A shell word: the path as the user's shell takes it back.
+std::string shellWord(const std::string& text) {
+#ifdef _WIN32
+  return "\"" + text + "\"";
+#else
+  std::string q = "'";
+  for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+#endif
+}
+
+void prepareRun(Session& s, ReplacingRun& run) {
+  run.stopSwitch = &s.stop;
+  run.restoreAdvice = [&s](const std::string& copyPath) {
+    return "恢复命令: halvoris-cli restore --kind " + std::to_string(s.kind->number()) + " --db " +
+           shellWord(consoleText(s.path.text())) + " --from " + shellWord(consoleText(copyPath)) + " --yes";
+  };
+}
+
+int runExitCode(bool succeeded, const ReplacingRun& run) {
+  if (succeeded) return kExitOk;
+  if (run.outcome == RunOutcome::Cancelled && run.stoppedBy) {
+    const int signal = stopCauseSignal(*run.stoppedBy);
+    if (signal > 0) return 128 + signal;
+  }
+  return kExitFailed;
+}
+
 int runInSession(const CliOptions& o, bool answerYes, const std::function<int(Session&, Dialogs&)>& body) {
   ConsoleDialogs dialogs(std::cout, std::cerr, std::cin, ::isatty(STDIN_FILENO), answerYes);
   Session s;
+  const StopSignals signals(s.stop);
+  // An engine call that never returns: what is known is said, and the process ends.
+  setEngineOverdueHandler([&dialogs, &s](const std::string& what) {
+    dialogs.showMessage(what, messages::kInfo, MessageIcon::Error,
+                        {"程序在等待 " + std::to_string(engineCallLimit().count()) + " 秒后结束。",
+                         "未提交的更改由数据库引擎在下次打开数据库时丢弃。"});
+    std::cout.flush();
+    const std::optional<StopCause> cause = s.stop.cause();
+    std::_Exit(cause && stopCauseSignal(*cause) ? 128 + stopCauseSignal(*cause) : kExitFailed);
+  });
   try {
     if (!start(o, dialogs, s)) return kExitFailed;
     return body(s, dialogs);
   } catch (const std::exception& e) {
     // What the window's general error handling would show.
     dialogs.showMessage(errorBoxText(e.what()), kAppTitle, MessageIcon::Error);
+    return kExitFailed;
+  } catch (...) {
+    dialogs.showMessage(errorBoxText("unknown error"), kAppTitle, MessageIcon::Error);
     return kExitFailed;
   }
 }

@@ -37,7 +37,14 @@ struct Session {
   FormDataComponents form;
   PathValue path;
   std::optional<Kind> kind;
+  // Asked by the signals (or console events) to stop the run; the commands give it to their run.
+  StopSwitch stop;
 };
+
+// Gives `run` the session's stop switch and the restore command for the way back.
+void prepareRun(Session& s, ReplacingRun& run);
+// The exit code of a run that has ended: 128 + the signal's number when it was cancelled by one.
+int runExitCode(bool succeeded, const ReplacingRun& run);
 
 // Runs a database command over the console's boxes (a confirmation answered Yes without asking
 // when `answerYes`): the session is started, then `body` runs and gives the exit code. A refusal

@@ -88,9 +88,9 @@ RoadOutcome runImportRoad(Kind kind, const std::string& reportFileName, Connecti
   }
   if (!dialogs.askYesNo(messages::kConfirm, messages::kConfirmCaption, MessageIcon::Warning, detail))
     return RoadOutcome::Declined;
-  return frontEnd.carryOut([&] { return run.RunImport(kind, reportFileName, db.corpCode, db.schemaGeneration); })
-             ? RoadOutcome::Imported
-             : RoadOutcome::ImportFailed;
+  if (frontEnd.carryOut([&] { return run.RunImport(kind, reportFileName, db.corpCode, db.schemaGeneration); }))
+    return RoadOutcome::Imported;
+  return run.outcome == RunOutcome::Cancelled ? RoadOutcome::ImportCancelled : RoadOutcome::ImportFailed;
 }
 
 RoadOutcome runRestoreRoad(Kind kind, const std::string& copyPath, const SafetyRecord& record, ConnectionCheck& check,
@@ -108,9 +108,9 @@ RoadOutcome runRestoreRoad(Kind kind, const std::string& copyPath, const SafetyR
   detail.insert(detail.begin(), "安全副本: " + shownPath(copyPath));
   if (!dialogs.askYesNo(messages::restoreQuestion(record), messages::kConfirmCaption, MessageIcon::Warning, detail))
     return RoadOutcome::Declined;
-  return frontEnd.carryOut([&] { return run.RunRestore(kind, copyPath, db.corpCode, db.schemaGeneration); })
-             ? RoadOutcome::Restored
-             : RoadOutcome::RestoreFailed;
+  if (frontEnd.carryOut([&] { return run.RunRestore(kind, copyPath, db.corpCode, db.schemaGeneration); }))
+    return RoadOutcome::Restored;
+  return run.outcome == RunOutcome::Cancelled ? RoadOutcome::RestoreCancelled : RoadOutcome::RestoreFailed;
 }
 
 }  // namespace halvoris

@@ -11,6 +11,12 @@ namespace halvoris::db {
 
 namespace {
 
+// Asked before the library shuts itself down: a shutdown for a signal is declined (non-zero), so
+// the attachment stays for the tool's own rollback; any other goes ahead.
+int declineSignalShutdown(const int reason, const int /*mask*/, void* /*arg*/) {
+  return reason == fb_shutrsn_signal ? 1 : 0;
+}
+
 // The text the program has always shown; it names gds32.dll on every platform.
 constexpr const char* kNotFound =
     "InterBase library gds32.dll not found in the path. Please install InterBase to use this functionality";
@@ -75,6 +81,13 @@ ClientLibrary::ClientLibrary(const std::vector<std::string>& candidates) {
   resolve(fb_interpret, "fb_interpret", false);
   resolve(fb_sqlstate, "fb_sqlstate", false);
   resolve(isc_interprete, "isc_interprete", false);
+  resolve(fb_cancel_operation, "fb_cancel_operation", false);
+  resolve(fb_shutdown_callback, "fb_shutdown_callback", false);
+  if (fb_shutdown_callback) {
+    ISC_STATUS_ARRAY st;
+    declinesSignalShutdown_ =
+        fb_shutdown_callback(st, declineSignalShutdown, fb_shut_confirmation, nullptr) == 0 && st[1] == 0;
+  }
 }
 
 std::shared_ptr<ClientLibrary> ClientLibrary::shared() {

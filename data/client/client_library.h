@@ -73,12 +73,20 @@ class ClientLibrary {
   decltype(&::isc_decode_timestamp) isc_decode_timestamp = nullptr;
   decltype(&::fb_interpret) fb_interpret = nullptr;
   decltype(&::fb_sqlstate) fb_sqlstate = nullptr;
+  // Firebird 2.5 and later; missing from InterBase's gds32.dll, where a stop waits for the
+  // statement that runs and is seen between rows.
+  decltype(&::fb_cancel_operation) fb_cancel_operation = nullptr;
+  decltype(&::fb_shutdown_callback) fb_shutdown_callback = nullptr;
+  // Whether the library was told to decline its own shutdown on SIGINT and SIGTERM (the tool
+  // handles those signals itself: the attachment must outlive them for the rollback).
+  bool declinesSignalShutdown() const { return declinesSignalShutdown_; }
   // Declared by hand: ibase.h marks it deprecated, and it is only the fallback for old libraries.
   ISC_LONG(ISC_EXPORT* isc_interprete)(ISC_SCHAR*, ISC_STATUS**) = nullptr;
 
  private:
   void* handle_ = nullptr;
   std::string loadedName_;
+  bool declinesSignalShutdown_ = false;
 };
 
 }  // namespace halvoris::db

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "common/engine_deadline.h"
 #include "common/text.h"
 #include "data/client/statement.h"
 #include "data/client/status.h"
@@ -205,15 +206,23 @@ void Database::readServer() {
   server_ = serverFromVersions(answers.isc, answers.firebird);
 }
 
+bool Database::cancelOperation() {
+  if (!lib_->fb_cancel_operation || !connected()) return false;
+  ISC_STATUS_ARRAY st;
+  return lib_->fb_cancel_operation(st, &handle_, fb_cancel_raise) == 0;
+}
+
 void Database::close() {
   if (!connected()) return;
+  const EngineDeadline bound("关闭数据库连接");
+  bool leftOpen = false;
   for (Transaction* t : transactions_) {
     if (!t->active()) continue;
     closeCursorsOf(t);
     ISC_STATUS_ARRAY st;
     if (lib_->isc_commit_transaction(st, &t->handle_) != 0) {
       // The work cannot be kept: undo it, and report nothing.
-      lib_->isc_rollback_transaction(st, &t->handle_);
+      if (lib_->isc_rollback_transaction(st, &t->handle_) != 0) leftOpen = true;
     }
     t->handle_ = 0;
   }
@@ -223,6 +232,9 @@ void Database::close() {
   handle_ = 0;
   path_.clear();
   server_ = ServerInfo{};
+  // A lost attachment cannot be detached, nor one whose transaction would not end: the handle is
+  // given up, and the engine discards the uncommitted work when the attachment goes.
+  if (leftOpen || st[1] == isc_open_trans || lostAttachment(st)) return;
   check(*lib_, st);
 }
 

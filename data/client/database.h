@@ -73,7 +73,13 @@ class Database {
 
   // Commits every active transaction (a failing commit is rolled back instead, without an error),
   // frees every statement of the connection, then detaches. Does nothing when not connected.
+  // Where the attachment is lost or its transaction cannot be ended, the handles are given up
+  // without an error: the engine discards what was not committed.
   void close();
+
+  // Any thread: cancels the statement the connection is running (it fails with "operation was
+  // cancelled"). False where the client library cannot (InterBase) or nothing is connected.
+  bool cancelOperation();
 
   // The dialect statements use: 3, or the database's own when that is lower.
   int dialect() const { return dialect_; }

@@ -1,5 +1,8 @@
 #include "data/client/database_error.h"
 
+#include <ibase.h>
+#include <iberror.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -71,5 +74,30 @@ DatabaseError errorFromStatus(const ClientLibrary& lib, const ISC_STATUS* status
   const long sqlCode = lib.isc_sqlcode ? static_cast<long>(lib.isc_sqlcode(status)) : 0;
   return DatabaseError(std::move(message), sqlCode, static_cast<long>(status[1]), std::move(state), codesOf(status));
 }
+
+namespace {
+constexpr long kLostCodes[] = {isc_att_shutdown, isc_shutdown,      isc_network_error, isc_lost_db_connection,
+                               isc_net_read_err, isc_net_write_err, isc_bad_db_handle};
+}
+
+bool lostAttachment(const ISC_STATUS* status) {
+  if (status[0] != 1 || status[1] == 0) return false;
+  for (const ISC_STATUS* s = status; *s != isc_arg_end;) {
+    const ISC_STATUS kind = *s;
+    if (kind == isc_arg_gds)
+      for (long code : kLostCodes)
+        if (s[1] == code) return true;
+    s += kind == isc_arg_cstring ? 3 : 2;
+  }
+  return false;
+}
+
+bool attachmentLost(const DatabaseError& e) {
+  for (long code : kLostCodes)
+    if (e.hasEngineCode(code)) return true;
+  return false;
+}
+
+bool operationCancelled(const DatabaseError& e) { return e.hasEngineCode(isc_cancelled); }
 
 }  // namespace halvoris::db

@@ -31,4 +31,10 @@ class DatabaseError : public std::runtime_error {
   std::vector<long> engineCodes_;
 };
 
+// The attachment is gone (shut down, the network or the server lost): nothing more can be done
+// on it, and the engine discards its uncommitted work.
+bool attachmentLost(const DatabaseError& e);
+// The statement was cancelled on request (fb_cancel_operation).
+bool operationCancelled(const DatabaseError& e);
+
 }  // namespace halvoris::db

@@ -11,6 +11,9 @@ namespace halvoris::db {
 // The error that a failed call left in `status`.
 DatabaseError errorFromStatus(const ClientLibrary& lib, const ISC_STATUS* status);
 
+// Whether `status` says the attachment is gone (attachmentLost's codes).
+bool lostAttachment(const ISC_STATUS* status);
+
 // Throws errorFromStatus when `status` holds an error; every client call goes through here.
 inline void check(const ClientLibrary& lib, const ISC_STATUS* status) {
   if (status[0] == 1 && status[1] != 0) throw errorFromStatus(lib, status);

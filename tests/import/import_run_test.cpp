@@ -180,7 +180,8 @@ TEST(KindOne, ANewerReportIsRefusedBeforeAnythingIsDeleted) {
   const Snapshot before = h.snapshot();
   EXPECT_FALSE(h.import(testkit::buildReportFile(testkit::demoReportContent(Kind::Dev, 2))));
   EXPECT_EQ(h.lastMessage(), "数据文件的版本高于数据库的版本，请先升级数据库，数据导入失败！");
-  EXPECT_EQ(h.missingFromDetail({"TB_PROJECT.cds", "REGION_CODE", "第一代", "恢复到导入前"}), "") << h.detailText();
+  EXPECT_EQ(h.missingFromDetail({"TB_PROJECT.cds", "REGION_CODE", "第一代", "出错时尚未写入任何数据"}), "")
+      << h.detailText();
   EXPECT_EQ(h.snapshot(), before);
   // A generation-2 database takes a generation-1 report.
   Harness h2(Kind::Dev, 2);
@@ -210,7 +211,7 @@ TEST(EnterpriseCodes, MustMatchTheDatabasesCodeAsStored) {
     if (!c.ok) {
       EXPECT_EQ(h.lastMessage(), "所选择的数据文件和数据库中的注册信息不相符，数据导入失败！");
       EXPECT_EQ(h.missingFromDetail({"数据文件的企业代码: “" + trimBlanks(c.reportCode) + "”",
-                                     "数据库的企业代码: “" + code + "”", "恢复到导入前"}),
+                                     "数据库的企业代码: “" + code + "”", "出错时尚未写入任何数据"}),
                 "")
           << h.detailText();
       EXPECT_EQ(h.snapshot(), before);
@@ -246,6 +247,8 @@ TEST(AllOrNothing, AFailureAtAnyTableLeavesEveryTableAsBefore) {
     const char* message;
     std::vector<std::string> detail;  // words the detail holds
   };
+  // A failure before the purge has nothing to roll back, and says so.
+  auto beforeWrites = [](const Case& c) { return std::string_view(c.what).starts_with("entry 1"); };
   const Case cases[] = {
       {"a broken table file in the middle",
        Kind::Dev,
@@ -342,7 +345,8 @@ TEST(AllOrNothing, AFailureAtAnyTableLeavesEveryTableAsBefore) {
     EXPECT_FALSE(h.import(testkit::buildReport(entries)));
     EXPECT_EQ(h.lastMessage(), c.message) << h.run.lastError;
     std::vector<std::string> words = c.detail;
-    words.push_back("已回滚：数据库中的数据已恢复到导入前的状态。");
+    words.push_back(beforeWrites(c) ? "数据库中的数据未改动（出错时尚未写入任何数据）。"
+                                    : "已回滚：数据库中的数据已恢复到导入前的状态。");
     EXPECT_EQ(h.missingFromDetail(words), "") << h.detailText();
     EXPECT_EQ(h.dialogs.boxes.back().detail.back(), words.back());  // the rollback's line comes last
     EXPECT_EQ(h.snapshot(), before);
@@ -462,7 +466,7 @@ TEST(BadReports, EachGivesItsMessageAndTheDatabaseIsUntouched) {
     if (c.message) {
       EXPECT_EQ(h.lastMessage(), c.message);
       std::vector<std::string> words = c.detail;
-      words.push_back("已回滚");
+      words.push_back("出错时尚未写入任何数据");
       if (std::string_view(c.message).starts_with("数据文件已经损坏"))
         words.push_back("数据文件: " + h.reportPath("K-report.dat"));
       EXPECT_EQ(h.missingFromDetail(words), "") << h.detailText();

@@ -141,6 +141,11 @@ class Cli : public ::testing::Test {
   // Runs the program in the test's folder. Standard input is /dev/null, or the terminal (which
   // then also takes standard error); `env` adds to or replaces the controlled environment.
   Outcome cli(const std::vector<std::string>& args, const Env& env = {}, Terminal* terminal = nullptr) {
+    return finish(start(args, env, terminal), terminal);
+  }
+
+  // Starts the program as cli() runs it and gives its process id; finish() waits for its end.
+  pid_t start(const std::vector<std::string>& args, const Env& env = {}, Terminal* terminal = nullptr) {
     std::map<std::string, std::string> vars{{"HALVORIS_REGISTRY", registry_.path()},
                                             {"XDG_RUNTIME_DIR", runDir_},
                                             {"XDG_STATE_HOME", root_ + "/state"},
@@ -172,13 +177,16 @@ class Cli : public ::testing::Test {
     const int rc = ::posix_spawn(&pid, exe_.c_str(), &fa, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&fa);
     if (rc != 0) throw std::runtime_error("cannot start " + exe_);
+    return pid;
+  }
+
+  Outcome finish(pid_t pid, Terminal* terminal = nullptr) {
     int status = 0;
     ::waitpid(pid, &status, 0);
-
     Outcome o;
     o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    o.out = readFile(outPath);
-    o.err = terminal ? terminal->screen() : readFile(errPath);
+    o.out = readFile(root_ + "/stdout");
+    o.err = terminal ? terminal->screen() : readFile(root_ + "/stderr");
     return o;
   }
 

@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  kDamaged,
                                  1,
                                  true,
-                                 {"数据文件: {report}", "条目: TB_CORP_BASIC_INFO.cds", "CRC", "已回滚"}},
+                                 {"数据文件: {report}", "条目: TB_CORP_BASIC_INFO.cds", "CRC", "出错时尚未写入任何数据"}},
                       ImportCase{"MissingReport",
                                  kImportArgs,
                                  "K-report.dat",
@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  kDamaged,
                                  1,
                                  true,
-                                 {"数据文件: {report}", "打不开数据文件", "已回滚"}}),
+                                 {"数据文件: {report}", "打不开数据文件", "出错时尚未写入任何数据"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------

@@ -207,7 +207,7 @@ TEST_F(OnDatabase, AFailedImportReturnsToIdle) {
   ASSERT_EQ(dialogs.boxes.size(), 2u);
   EXPECT_EQ(dialogs.boxes[1].text, "数据文件已经损坏，数据导入失败！");
   // Behind the details button: the report and why it could not be used.
-  EXPECT_EQ(dialogs.boxes[1].missingFromDetail({"数据文件: " + inFolder("K-missing.dat"), "打不开数据文件", "已回滚"}),
+  EXPECT_EQ(dialogs.boxes[1].missingFromDetail({"数据文件: " + inFolder("K-missing.dat"), "打不开数据文件", "出错时尚未写入任何数据"}),
             "")
       << dialogs.boxes[1].detailText();
   expectIdle();

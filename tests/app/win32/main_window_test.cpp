@@ -748,7 +748,7 @@ TEST_F(Win32Road, ChooseTestImportAndAFailureThatChangesNothing) {
   ASSERT_EQ(results().size(), 2u);
   EXPECT_EQ(results()[1].text, "数据文件已经损坏，数据导入失败！");
   EXPECT_NE(results()[1].detail.find(utf8FromNative(damaged)), std::string::npos) << results()[1].detail;
-  EXPECT_NE(results()[1].detail.find("已回滚"), std::string::npos) << results()[1].detail;
+  EXPECT_NE(results()[1].detail.find("出错时尚未写入任何数据"), std::string::npos) << results()[1].detail;
   dm->CloseDatabase();
   EXPECT_EQ(rowsOf(path), imported);
 }
