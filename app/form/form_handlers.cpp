@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/form/app_texts.h"
+#include "app/form/stop_signals.h"
 #include "common/app_dir.h"
 #include "common/native_path.h"
 #include "common/settings.h"
@@ -92,7 +93,9 @@ FormHandlers::FormHandlers(FormWindow& window, TDMData& DMData, Dialogs& dialogs
       DMData_(DMData),
       dialogs_(dialogs),
       tasks_([&window] { window.wake(); }),
-      runDialogs_(tasks_, dialogs) {}
+      // Nobody may be there to answer once a signal asks the process to end: the run's boxes then
+      // go to the standard error stream.
+      runDialogs_(tasks_, dialogs, [this] { return stoppingForSignal(); }) {}
 
 FormHandlers::~FormHandlers() = default;
 
@@ -137,7 +140,7 @@ bool FormHandlers::closeQuery() {
     closeRequested_ = true;
     return false;
   }
-  if (asking_ || stop_->requested()) return false;  // asked already; a stop is on its way
+  if (asking_ || stop_->asked()) return false;  // asked already; a stop or the commit is on its way
   asking_ = true;
   tasks_.holdBoxes(true);  // the run's outcome waits until the question is answered
   bool cancel = false;
@@ -233,6 +236,7 @@ void FormHandlers::importReport() {
                    AppDir_};
     run.stopSwitch = stop_.get();
     runRestoreRoad(*CorpKind_, report, *record, *check_, run, dialogs_, *this);
+    closeAfterSignal(run);
     return;
   }
   ImportRun run{{DMData_.IBDatabase, *components_.IBQTest, *components_.IBQDB, CDS_Dat_},
@@ -242,6 +246,12 @@ void FormHandlers::importReport() {
                 AppDir_};
   run.stopSwitch = stop_.get();
   runImportRoad(*CorpKind_, report, *check_, run, dialogs_, *this);
+  closeAfterSignal(run);
+}
+
+void FormHandlers::closeAfterSignal(const ReplacingRun& run) {
+  // A signal asked the process to end: the run has rolled back, and now the window goes.
+  if (run.stoppedBy && stopCauseSignal(*run.stoppedBy) != 0) closeRequested_ = true;
 }
 
 bool FormHandlers::carryOut(const std::function<bool()>& run) {
@@ -267,6 +277,9 @@ bool FormHandlers::carryOut(const std::function<bool()>& run) {
     window_.wake();
   };
   running_ = true;
+  // While the run goes, a signal that would end the process (SIGTERM from a log-out or "End
+  // Process", SIGINT, SIGHUP) asks the run to stop instead; outside a run it ends the process.
+  StopSignals signals(*stop_);
   std::thread worker;
   try {
     worker = std::thread(work);
@@ -292,6 +305,11 @@ bool FormHandlers::carryOut(const std::function<bool()>& run) {
   tasks_.runPending();  // the last progress and the outcome's box
   if (error) std::rethrow_exception(error);
   return result;
+}
+
+bool FormHandlers::stoppingForSignal() const {
+  const std::optional<StopCause> cause = stop_ ? stop_->cause() : std::nullopt;
+  return cause && stopCauseSignal(*cause) != 0;
 }
 
 void FormHandlers::SetInputEnabled(bool Enabled) {

@@ -104,6 +104,9 @@ class FormHandlers : private ImportRoadFrontEnd {
   void testConnection();
   void importReport();
 
+  // The run's thread: the run is being stopped by a signal to the process.
+  bool stoppingForSignal() const;
+  void closeAfterSignal(const ReplacingRun& run);
   // Selecting another item than the selected one reports a click, as the radio group does.
   void selectItem(int index);
   // CorpKind 0 at a button: nothing may be looked up without a kind.
@@ -125,7 +128,7 @@ class FormHandlers : private ImportRoadFrontEnd {
   bool importing_ = false;       // inside btnOKClick
   bool running_ = false;         // the run's thread is going
   bool asking_ = false;          // the cancel question is open
-  bool closeRequested_ = false;  // a close asked for before the run started
+  bool closeRequested_ = false;  // a close to make once the import button's handler ends
   std::mutex endMutex_;
   std::condition_variable runEndedSignal_;
   bool runEnded_ = false;

@@ -1,5 +1,6 @@
 #include "app/form/window_tasks.h"
 
+#include <iostream>
 #include <memory>
 #include <string>
 
@@ -85,13 +86,18 @@ bool WindowTasks::boxesShut() const {
 
 void WindowThreadDialogs::showMessage(std::string_view text, std::string_view caption, MessageIcon icon,
                                       const Detail& detail) {
-  tasks_.post([this, text = std::string(text), caption = std::string(caption), icon,
-               detail] { shown_.showMessage(text, caption, icon, detail); },
-              true);
+  tasks_.post(
+      [this, quiet = quiet(), text = std::string(text), caption = std::string(caption), icon, detail] {
+        if (!quiet) return shown_.showMessage(text, caption, icon, detail);
+        std::cerr << caption << ": " << text << std::endl;
+        for (const std::string& line : detail) std::cerr << kDetailCaption << ": " << line << std::endl;
+      },
+      true);
 }
 
 bool WindowThreadDialogs::askYesNo(std::string_view text, std::string_view caption, MessageIcon icon,
                                    const Detail& detail) {
+  if (quiet()) return false;
   return tasks_.ask([this, text = std::string(text), caption = std::string(caption), icon, detail] {
     return shown_.askYesNo(text, caption, icon, detail);
   });

@@ -50,18 +50,24 @@ class WindowTasks {
 };
 
 // The run's boxes and cursor, shown by the window's thread through `tasks`. A message returns at
-// once and shows in order with the progress; a question waits for its answer.
+// once and shows in order with the progress; a question waits for its answer. When `quiet` gives
+// true as the run asks (on its thread), a message goes to the standard error stream as
+// "caption: text" and a question is answered No.
 class WindowThreadDialogs : public Dialogs {
  public:
-  WindowThreadDialogs(WindowTasks& tasks, Dialogs& shown) : tasks_(tasks), shown_(shown) {}
+  WindowThreadDialogs(WindowTasks& tasks, Dialogs& shown, std::function<bool()> quiet = {})
+      : tasks_(tasks), shown_(shown), quiet_(std::move(quiet)) {}
   void showMessage(std::string_view text, std::string_view caption, MessageIcon icon,
                    const Detail& detail = {}) override;
   bool askYesNo(std::string_view text, std::string_view caption, MessageIcon icon, const Detail& detail = {}) override;
   void setCursor(ScreenCursor cursor) override;
 
  private:
+  bool quiet() const { return quiet_ && quiet_(); }
+
   WindowTasks& tasks_;
   Dialogs& shown_;
+  std::function<bool()> quiet_;
 };
 
 }  // namespace halvoris

@@ -1,8 +1,12 @@
 // The Qt window's buttons on real embedded databases: the busy state in the widgets, the focus
 // after a refusal, the progress bar, the close held back during an import.
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <QProgressBar>
 #include <QTimer>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -310,6 +314,23 @@ TEST_F(DuringTheRun, CloseAnsweredNoLetsTheImportGoOn) {
   expectIdle();
   dm->CloseDatabase();
   EXPECT_EQ(rowCount(2), 20000);
+}
+
+// SIGTERM ("End Process", a log-out) during the run: it stops and rolls back, says so on the
+// standard error stream rather than in a box nobody may answer, and the window goes.
+TEST_F(DuringTheRun, SigtermCancelsTheImportAndClosesTheWindow) {
+  dialogs.answers = {true};
+  atFirstCopy([] { ::kill(::getpid(), SIGTERM); });
+  testing::internal::CaptureStderr();
+  QTest::mouseClick(w->btnOK, Qt::LeftButton);
+  const std::string said = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(runningThen);
+  EXPECT_EQ(withoutDetails(dialogs.boxes), std::vector<Box>{kConfirm});
+  EXPECT_NE(said.find("信息: " + kCancelled.text), std::string::npos) << said;
+  EXPECT_NE(said.find(std::string(stopCauseText(StopCause::Terminate))), std::string::npos) << said;
+  EXPECT_FALSE(w->isVisible());
+  dm->CloseDatabase();
+  EXPECT_EQ(rowCounts(), before);
 }
 
 }  // namespace
