@@ -13,6 +13,7 @@
 #include "import/run_log.h"
 #include "testkit/demo_report.h"
 #include "testkit/firebird_fixture.h"
+#include "testkit/platform.h"
 #include "testkit/report_builder.h"
 #include "tests/app/form/database_fixture.h"
 #include "tests/app/form/form_fixture.h"
@@ -207,10 +208,14 @@ TEST_F(OnDatabase, AFailedImportReturnsToIdle) {
   ASSERT_EQ(dialogs.boxes.size(), 2u);
   EXPECT_EQ(dialogs.boxes[1].text, "数据文件已经损坏，数据导入失败！");
   // Behind the details button: the report and why it could not be used.
-  EXPECT_EQ(dialogs.boxes[1].missingFromDetail({"数据文件: " + inFolder("K-missing.dat"), "打不开数据文件", "出错时尚未写入任何数据"}),
+  EXPECT_EQ(dialogs.boxes[1].missingFromDetail(
+                {"数据文件: " + inFolder("K-missing.dat"), "打不开数据文件", "出错时尚未写入任何数据"}),
             "")
       << dialogs.boxes[1].detailText();
   expectIdle();
+  // The next test of the connection works.
+  click(FormControl::btnTestConnect);
+  EXPECT_EQ(dialogs.boxes.back().withoutDetail(), kConnected);
   // The window's import is in the run log too.
   std::ifstream log(pathFromNative(defaultRunLogPath()));
   std::stringstream text;
@@ -337,6 +342,7 @@ TEST_F(DuringTheRun, TheWindowKeepsAnsweringAndTheBarMovesOnItsThread) {
 
 TEST_F(DuringTheRun, CloseAsksAndYesCancelsTheImport) {
   dialogs.answers = {true, true};
+  const testkit::PauseRunAt pause("table-2");
   atFirstCopy([this] { click(FormControl::btnCancel); });
   click(FormControl::btnOK);
   ASSERT_TRUE(runningThen);
@@ -366,6 +372,7 @@ TEST_F(DuringTheRun, CloseAnsweredNoLetsTheImportGoOn) {
 
 TEST_F(DuringTheRun, TheEndOfTheSessionCancelsWithoutAsking) {
   dialogs.answers = {true};
+  const testkit::PauseRunAt pause("table-2");
   bool ended = false;
   atFirstCopy([&] {
     f->sessionEnding(StopCause::LogOff);

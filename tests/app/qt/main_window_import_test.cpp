@@ -15,6 +15,7 @@
 #include "app/form/import_road.h"
 #include "testkit/demo_report.h"
 #include "testkit/firebird_fixture.h"
+#include "testkit/platform.h"
 #include "testkit/report_builder.h"
 #include "tests/app/form/database_fixture.h"
 #include "tests/app/qt/window_fixture.h"
@@ -284,6 +285,7 @@ TEST_F(DuringTheRun, TimersAndPaintingGoOnWhileTheRowsAreCopied) {
 // 退出, Esc and the close box ask; Yes cancels, and the window stays for the next try.
 TEST_F(DuringTheRun, CloseAsksAndYesCancelsTheImport) {
   dialogs.answers = {true, true};
+  const testkit::PauseRunAt pause("table-2");
   bool shownThen = false;
   atFirstCopy([&] {
     QTest::mouseClick(w->btnCancel, Qt::LeftButton);
@@ -320,6 +322,7 @@ TEST_F(DuringTheRun, CloseAnsweredNoLetsTheImportGoOn) {
 // standard error stream rather than in a box nobody may answer, and the window goes.
 TEST_F(DuringTheRun, SigtermCancelsTheImportAndClosesTheWindow) {
   dialogs.answers = {true};
+  const testkit::PauseRunAt pause("table-2");
   atFirstCopy([] { ::kill(::getpid(), SIGTERM); });
   testing::internal::CaptureStderr();
   QTest::mouseClick(w->btnOK, Qt::LeftButton);

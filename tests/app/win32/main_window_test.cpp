@@ -821,6 +821,7 @@ const Box kCancelled{"数据导入已取消，数据库中的数据未改动。"
 
 TEST_F(Win32DuringTheRun, TheCloseBoxAsksAndYesCancelsTheImport) {
   dialogs.answers = {true, true};
+  const testkit::PauseRunAt pause("table-2");
   everyTick([this] {
     SendMessageW(w->handle(), WM_CLOSE, 0, 0);
     press(VK_ESCAPE);  // asked once: the stop is on its way
@@ -839,6 +840,7 @@ TEST_F(Win32DuringTheRun, TheCloseBoxAsksAndYesCancelsTheImport) {
 
 TEST_F(Win32DuringTheRun, LogOffCancelsWithoutAsking) {
   dialogs.answers = {true};
+  const testkit::PauseRunAt pause("table-2");
   bool mayEnd = false;
   everyTick([&] {
     mayEnd = SendMessageW(w->handle(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF) == TRUE;
