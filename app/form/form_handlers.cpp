@@ -234,7 +234,7 @@ void FormHandlers::importReport() {
                    runDialogs_,
                    progress,
                    AppDir_};
-    run.stopSwitch = stop_.get();
+    prepareRun(run);
     runRestoreRoad(*CorpKind_, report, *record, *check_, run, dialogs_, *this);
     closeAfterSignal(run);
     return;
@@ -244,9 +244,17 @@ void FormHandlers::importReport() {
                 runDialogs_,
                 progress,
                 AppDir_};
-  run.stopSwitch = stop_.get();
+  prepareRun(run);
   runImportRoad(*CorpKind_, report, *check_, run, dialogs_, *this);
   closeAfterSignal(run);
+}
+
+void FormHandlers::prepareRun(ReplacingRun& run) {
+  run.stopSwitch = stop_.get();
+  // The window's own way back: a safety copy chosen as the report is put back.
+  run.restoreAdvice = [](const std::string&) {
+    return std::string("在本窗口中恢复：把这个安全副本选作上报数据文件，再点“数据导入”。");
+  };
 }
 
 void FormHandlers::closeAfterSignal(const ReplacingRun& run) {

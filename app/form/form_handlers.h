@@ -106,6 +106,7 @@ class FormHandlers : private ImportRoadFrontEnd {
 
   // The run's thread: the run is being stopped by a signal to the process.
   bool stoppingForSignal() const;
+  void prepareRun(ReplacingRun& run);
   void closeAfterSignal(const ReplacingRun& run);
   // Selecting another item than the selected one reports a click, as the radio group does.
   void selectItem(int index);
