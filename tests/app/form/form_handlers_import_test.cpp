@@ -10,6 +10,7 @@
 #include "app/form/import_road.h"
 #include "common/named_mutex.h"
 #include "common/native_path.h"
+#include "import/restore_run.h"
 #include "import/run_log.h"
 #include "testkit/demo_report.h"
 #include "testkit/firebird_fixture.h"
@@ -386,6 +387,45 @@ TEST_F(DuringTheRun, TheEndOfTheSessionCancelsWithoutAsking) {
   EXPECT_EQ(withoutDetails(dialogs.boxes), std::vector<Box>{kConfirm});
   dm->CloseDatabase();
   EXPECT_EQ(rowCounts(), before);
+}
+
+// A restore runs on its own thread too, and the close cancels it the same way.
+TEST_F(OnDatabase, CloseDuringARestoreAsksAndYesCancelsIt) {
+  openOn(Kind::Dev);
+  const std::string report = inFolder("K-report.dat");
+  testkit::ReportContent content = testkit::demoReportContent(Kind::Dev);
+  content.rows.erase(2);
+  testkit::writeBytes(report, testkit::buildReportFile(content));
+  setReport(report);
+  dialogs.answers = {true};
+  click(FormControl::btnOK);
+  ASSERT_EQ(dialogs.boxes.back().withoutDetail(), kImported);
+  dm->CloseDatabase();
+  const auto imported = rowCounts();
+  const std::vector<std::string> copies = safetyCopiesOf(db.path());
+  ASSERT_EQ(copies.size(), 1u);
+
+  dialogs.boxes.clear();
+  setReport(copies[0]);
+  dialogs.answers = {true, true};
+  const testkit::PauseRunAt pause("table-2");
+  bool asked = false;
+  window.whileRunning = [&] {
+    if (asked || !f->running()) return;
+    asked = true;
+    click(FormControl::btnCancel);
+  };
+  click(FormControl::btnOK);
+  ASSERT_TRUE(asked);
+  ASSERT_EQ(dialogs.boxes.size(), 3u);
+  EXPECT_EQ(dialogs.boxes[1].withoutDetail(), kCancelQuestion);
+  EXPECT_EQ(dialogs.boxes[2].withoutDetail(),
+            (Box{std::string(kRestoreCancelled), "信息", MessageIcon::Information, false}));
+  expectIdle();
+  click(FormControl::btnTestConnect);
+  EXPECT_EQ(dialogs.boxes.back().withoutDetail(), kConnected);
+  dm->CloseDatabase();
+  EXPECT_EQ(rowCounts(), imported);
 }
 
 }  // namespace
