@@ -95,7 +95,9 @@ FormHandlers::FormHandlers(FormWindow& window, TDMData& DMData, Dialogs& dialogs
       tasks_([&window] { window.wake(); }),
       // Nobody may be there to answer once a signal asks the process to end: the run's boxes then
       // go to the standard error stream.
-      runDialogs_(tasks_, dialogs, [this] { return stoppingForSignal(); }) {}
+      runDialogs_(tasks_, dialogs, [this] { return stoppingForSignal(); }) {
+  signals_.emplace(idle_);
+}
 
 FormHandlers::~FormHandlers() = default;
 
@@ -287,7 +289,18 @@ bool FormHandlers::carryOut(const std::function<bool()>& run) {
   running_ = true;
   // While the run goes, a signal that would end the process (SIGTERM from a log-out or "End
   // Process", SIGINT, SIGHUP) asks the run to stop instead; outside a run it ends the process.
-  StopSignals signals(*stop_);
+  struct Signals {
+    std::optional<StopSignals>& watcher;
+    StopSwitch& idle;
+    Signals(std::optional<StopSignals>& w, StopSwitch& run, StopSwitch& i) : watcher(w), idle(i) {
+      watcher.reset();
+      watcher.emplace(run);
+    }
+    ~Signals() {
+      watcher.reset();
+      watcher.emplace(idle);
+    }
+  } signals(signals_, *stop_, idle_);
   std::thread worker;
   try {
     worker = std::thread(work);

@@ -15,6 +15,7 @@
 
 #include "app/form/form_window.h"
 #include "app/form/import_road.h"
+#include "app/form/stop_signals.h"
 #include "app/form/window_tasks.h"
 #include "common/dialogs.h"
 #include "common/kinds.h"
@@ -125,6 +126,10 @@ class FormHandlers : private ImportRoadFrontEnd {
   WindowTasks tasks_;  // from the run's thread to the window's
   WindowThreadDialogs runDialogs_;
   std::unique_ptr<StopSwitch> stop_;  // one per run: a late request never reaches the next
+  // Outside a run a signal that ends the process ends it (the client library, once it has
+  // attached, would otherwise swallow SIGTERM); during a run it stops the run.
+  StopSwitch idle_;
+  std::optional<StopSignals> signals_;
   bool busy_ = false;
   bool importing_ = false;       // inside btnOKClick
   bool running_ = false;         // the run's thread is going

@@ -336,5 +336,21 @@ TEST_F(DuringTheRun, SigtermCancelsTheImportAndClosesTheWindow) {
   EXPECT_EQ(rowCounts(), before);
 }
 
+// Once the client library has attached it takes SIGTERM for itself, and the window would stay on:
+// outside a run the signal ends the window's process, as it would have died.
+TEST_F(OnDatabase, SigtermWhileIdleEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  openOn(Kind::Dev);
+  EXPECT_EXIT(
+      {
+        QTest::mouseClick(w->btnTestConnect, Qt::LeftButton);
+        if (!w->handlers().DbChecked()) std::_Exit(1);
+        ::kill(::getpid(), SIGTERM);
+        ::sleep(5);
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(128 + SIGTERM), "");
+}
+
 }  // namespace
 }  // namespace halvoris::test
