@@ -166,8 +166,14 @@ void FormHandlers::sessionEnds(StopCause cause) {
   stop_->request(cause);
   // Nobody is there to read a box: the run's boxes and questions no longer wait for the window.
   tasks_.shutBoxes();
-  std::unique_lock lock(endMutex_);
-  runEndedSignal_.wait(lock, [this] { return runEnded_; });
+  {
+    std::unique_lock lock(endMutex_);
+    runEndedSignal_.wait(lock, [this] { return runEnded_; });
+  }
+  // Where the session's end is called off after all, the window goes on as before; the ended run's
+  // boxes are not shown.
+  tasks_.runPending();
+  tasks_.reopenBoxes();
 }
 
 void FormHandlers::setUp() {

@@ -1,7 +1,7 @@
 #pragma once
 // What a main window offers its handlers: texts, the radio group, enabled states, focus, the
-// progress bar, the input methods, closing, its message loop, and the file-open dialog. The Qt window and the
-// Win32 window each implement it and hold none of the handlers' logic.
+// progress bar, the input methods, closing, its message loop, and the file-open dialog. The Qt
+// window and the Win32 window each implement it and hold none of the handlers' logic.
 
 #include <functional>
 #include <string>

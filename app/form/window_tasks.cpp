@@ -45,15 +45,16 @@ void WindowTasks::runPending() {
       std::lock_guard lock(mutex_);
       if (tasks_.empty()) return;
       Task& next = tasks_.front();
+      if (next.box && shut_) {
+        tasks_.pop_front();
+        continue;
+      }
       // A box opens a loop of its own, which wakes us again: the next box waits until it closes,
       // and so does everything posted after it, to keep the order.
       if (next.box && (held_ || boxOpen_)) return;
       task = std::move(next);
       tasks_.pop_front();
-      if (task.box) {
-        if (shut_) continue;
-        boxOpen_ = true;
-      }
+      if (task.box) boxOpen_ = true;
     }
     struct BoxClosed {
       WindowTasks& t;
@@ -77,6 +78,11 @@ void WindowTasks::shutBoxes() {
   std::lock_guard lock(mutex_);
   shut_ = true;
   answered_.notify_all();
+}
+
+void WindowTasks::reopenBoxes() {
+  std::lock_guard lock(mutex_);
+  shut_ = false;
 }
 
 bool WindowTasks::boxesShut() const {

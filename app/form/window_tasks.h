@@ -29,8 +29,9 @@ class WindowTasks {
   void runPending();
   // While the window asks its own question, the run's boxes wait behind it.
   void holdBoxes(bool hold);
-  // The session ends: no box is shown any more and every question is answered No at once.
+  // The session ends: no box is shown and every question is answered No at once, until reopened.
   void shutBoxes();
+  void reopenBoxes();
   bool boxesShut() const;
 
  private:

@@ -373,7 +373,8 @@ TEST_F(DuringTheRun, CloseAnsweredNoLetsTheImportGoOn) {
 
 TEST_F(DuringTheRun, TheEndOfTheSessionCancelsWithoutAsking) {
   dialogs.answers = {true};
-  const testkit::PauseRunAt pause("table-2");
+  std::optional<testkit::PauseRunAt> pause;
+  pause.emplace("table-2");
   bool ended = false;
   atFirstCopy([&] {
     f->sessionEnding(StopCause::LogOff);
@@ -387,6 +388,13 @@ TEST_F(DuringTheRun, TheEndOfTheSessionCancelsWithoutAsking) {
   EXPECT_EQ(withoutDetails(dialogs.boxes), std::vector<Box>{kConfirm});
   dm->CloseDatabase();
   EXPECT_EQ(rowCounts(), before);
+  // Where the session goes on after all, so does the window.
+  pause.reset();
+  dialogs.boxes.clear();
+  dialogs.answers = {true};
+  window.onProgress = nullptr;
+  click(FormControl::btnOK);
+  EXPECT_EQ(withoutDetails(dialogs.boxes), (std::vector<Box>{kConfirm, kImported}));
 }
 
 // A restore runs on its own thread too, and the close cancels it the same way.
