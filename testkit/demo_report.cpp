@@ -67,6 +67,20 @@ ReportContent demoReportContent(Kind kind, int generation) {
   return content;
 }
 
+ReportContent withManyRows(ReportContent content, int entry, int count) {
+  const TableDef& table = content.tables.at(static_cast<std::size_t>(entry - 1));
+  const std::vector<Row> demo = content.rows.at(entry);
+  std::vector<Row>& rows = content.rows[entry];
+  rows.clear();
+  for (int i = 0; i < count; ++i) {
+    Row row = demo.at(static_cast<std::size_t>(i) % demo.size());
+    for (std::size_t c = 0; c < table.columns.size(); ++c)
+      if (table.columns[c].isKey) row[c] = Value(std::int64_t{100000} + i);
+    rows.push_back(std::move(row));
+  }
+  return content;
+}
+
 std::string buildReportFile(const ReportContent& content) {
   std::vector<ReportEntry> entries;
   for (const auto& [entry, rows] : content.rows) {

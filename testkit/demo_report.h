@@ -30,6 +30,10 @@ struct ReportContent {
 // The demo rows of every imported entry, with the demo enterprise code in entry 1.
 ReportContent demoReportContent(Kind kind, int generation = 2);
 
+// The content with entry `entry` holding `count` rows: its demo rows over and over, each with a
+// key of its own (for a run that takes a while).
+ReportContent withManyRows(ReportContent content, int entry, int count);
+
 // The report's ZIP bytes: one table file per entry in `content.rows`, named by the catalogue's
 // table-file rule.
 std::string buildReportFile(const ReportContent& content);

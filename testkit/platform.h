@@ -15,6 +15,15 @@ namespace halvoris::testkit {
 void setEnv(const std::string& name, const std::string& value);
 void unsetEnv(const std::string& name);
 
+// An import or restore of this process waits at the step named (e.g. "table-2") until it is asked
+// to stop (a minute at most): a request made at that moment meets the run there.
+struct PauseRunAt {
+  explicit PauseRunAt(const std::string& step) { setEnv("HALVORIS_TEST_PAUSE_AT", step); }
+  ~PauseRunAt() { unsetEnv("HALVORIS_TEST_PAUSE_AT"); }
+  PauseRunAt(const PauseRunAt&) = delete;
+  PauseRunAt& operator=(const PauseRunAt&) = delete;
+};
+
 // A new, empty folder under the system's temporary folder, its name starting with `prefix`.
 std::filesystem::path makeTempFolder(std::string_view prefix);
 

@@ -1,10 +1,13 @@
 #include "app/form/form_handlers.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #include "app/form/app_texts.h"
+#include "app/form/stop_signals.h"
 #include "common/app_dir.h"
 #include "common/native_path.h"
 #include "common/settings.h"
@@ -61,8 +64,40 @@ class FormHandlers::PathField : public DbPathField {
   FormWindow& window_;
 };
 
+// The progress bar as the run drives it from its own thread: the bar is set on the window's
+// thread, and the run reads back the position it set.
+class FormHandlers::RunProgress : public ImportProgress {
+ public:
+  RunProgress(FormWindow& window, WindowTasks& tasks)
+      : window_(window), tasks_(tasks), position_(window.progressPosition()) {}
+  void setMax(int max) override {
+    max_ = max;
+    tasks_.post([&window = window_, max] { window.setProgressMax(max); });
+  }
+  void setPosition(int position) override {
+    // The bar keeps a position inside its range, as the system's progress bar does.
+    position_ = std::clamp(position, 1, std::max(1, max_));
+    tasks_.post([&window = window_, p = position_] { window.setProgressPosition(p); });
+  }
+  int position() const override { return position_; }
+
+ private:
+  FormWindow& window_;
+  WindowTasks& tasks_;
+  int max_ = 100;
+  int position_;
+};
+
 FormHandlers::FormHandlers(FormWindow& window, TDMData& DMData, Dialogs& dialogs)
-    : window_(window), DMData_(DMData), dialogs_(dialogs) {}
+    : window_(window),
+      DMData_(DMData),
+      dialogs_(dialogs),
+      tasks_([&window] { window.wake(); }),
+      // Nobody may be there to answer once a signal asks the process to end: the run's boxes then
+      // go to the standard error stream.
+      runDialogs_(tasks_, dialogs, [this] { return stoppingForSignal(); }) {
+  signals_.emplace(idle_);
+}
 
 FormHandlers::~FormHandlers() = default;
 
@@ -102,8 +137,43 @@ void FormHandlers::browseClicked(FileEdit edit) {
 
 bool FormHandlers::closeQuery() {
   if (!importing_) return true;
-  closeRequested_ = true;
+  if (!running_) {
+    // The road's own checks and questions: the close waits for the handler's end.
+    closeRequested_ = true;
+    return false;
+  }
+  if (asking_ || stop_->asked()) return false;  // asked already; a stop or the commit is on its way
+  asking_ = true;
+  tasks_.holdBoxes(true);  // the run's outcome waits until the question is answered
+  bool cancel = false;
+  runHandler(dialogs_, [&] {
+    cancel = dialogs_.askYesNo(kCancelImportQuestion, messages::kConfirmCaption, MessageIcon::Warning);
+  });
+  tasks_.holdBoxes(false);
+  asking_ = false;
+  // Too late once the commit has begun: the run then tells its outcome itself.
+  if (cancel) stop_->request(StopCause::WindowClosed);
+  window_.wake();
   return false;
+}
+
+void FormHandlers::sessionEnding(StopCause cause) {
+  if (running_) stop_->request(cause);
+}
+
+void FormHandlers::sessionEnds(StopCause cause) {
+  if (!running_) return;
+  stop_->request(cause);
+  // Nobody is there to read a box: the run's boxes and questions no longer wait for the window.
+  tasks_.shutBoxes();
+  {
+    std::unique_lock lock(endMutex_);
+    runEndedSignal_.wait(lock, [this] { return runEnded_; });
+  }
+  // Where the session's end is called off after all, the window goes on as before; the ended run's
+  // boxes are not shown.
+  tasks_.runPending();
+  tasks_.reopenBoxes();
 }
 
 void FormHandlers::setUp() {
@@ -179,25 +249,111 @@ void FormHandlers::importReport() {
   } importing(*this);
   DetachWhenIdle detach{DMData_};
   const std::string report = fileNameOfText(window_.text(FileEdit::FnE_Dat));
+  // The run works on its own thread: its boxes and its progress reach the window through tasks.
+  stop_ = std::make_unique<StopSwitch>();
+  RunProgress progress(window_, tasks_);
   // A safety copy chosen as the report is put back instead; its record tells it, never its name.
   if (const std::optional<SafetyRecord> record = readSafetyRecord(report)) {
     RestoreRun run{{DMData_.IBDatabase, *components_.IBQTest, *components_.IBQDB, CDS_Dat_},
                    DMData_.IBTransaction,
-                   dialogs_,
-                   *this,
-                   AppDir_,
-                   [this] { window_.letMessagesThrough(); }};
+                   runDialogs_,
+                   progress,
+                   AppDir_};
+    prepareRun(run);
     runRestoreRoad(*CorpKind_, report, *record, *check_, run, dialogs_, *this);
+    closeAfterSignal(run);
     return;
   }
   ImportRun run{{DMData_.IBDatabase, *components_.IBQTest, *components_.IBQDB, CDS_Dat_},
                 DMData_.IBTransaction,
-                dialogs_,
-                *this,
-                AppDir_,
-                [this] { window_.letMessagesThrough(); },
-                {}};
+                runDialogs_,
+                progress,
+                AppDir_};
+  prepareRun(run);
   runImportRoad(*CorpKind_, report, *check_, run, dialogs_, *this);
+  closeAfterSignal(run);
+}
+
+void FormHandlers::prepareRun(ReplacingRun& run) {
+  run.stopSwitch = stop_.get();
+  // The window's own way back: a safety copy chosen as the report is put back.
+  run.restoreAdvice = [](const std::string&) {
+    return std::string("在本窗口中恢复：把这个安全副本选作上报数据文件，再点“数据导入”。");
+  };
+}
+
+void FormHandlers::closeAfterSignal(const ReplacingRun& run) {
+  // A signal asked the process to end: the run has rolled back, and now the window goes.
+  if (run.stoppedBy && stopCauseSignal(*run.stoppedBy) != 0) closeRequested_ = true;
+}
+
+bool FormHandlers::carryOut(const std::function<bool()>& run) {
+  std::atomic<bool> ended = false;
+  bool result = false;
+  std::exception_ptr error;
+  {
+    std::lock_guard lock(endMutex_);
+    runEnded_ = false;
+  }
+  auto work = [&] {
+    try {
+      result = run();
+    } catch (...) {
+      error = std::current_exception();
+    }
+    {
+      std::lock_guard lock(endMutex_);
+      runEnded_ = true;
+    }
+    runEndedSignal_.notify_all();
+    ended = true;
+    window_.wake();
+  };
+  running_ = true;
+  // While the run goes, a signal that would end the process (SIGTERM from a log-out or "End
+  // Process", SIGINT, SIGHUP) asks the run to stop instead; outside a run it ends the process.
+  struct Signals {
+    std::optional<StopSignals>& watcher;
+    StopSwitch& idle;
+    Signals(std::optional<StopSignals>& w, StopSwitch& run, StopSwitch& i) : watcher(w), idle(i) {
+      watcher.reset();
+      watcher.emplace(run);
+    }
+    ~Signals() {
+      watcher.reset();
+      watcher.emplace(idle);
+    }
+  } signals(signals_, *stop_, idle_);
+  std::thread worker;
+  try {
+    worker = std::thread(work);
+  } catch (const std::system_error&) {
+    work();  // no thread to be had: the run goes on here, and the window waits for it
+  }
+  // However the loop is left, the run's thread is waited for, and never for a box nobody shows.
+  struct Join {
+    std::thread& worker;
+    WindowTasks& tasks;
+    bool& running;
+    ~Join() {
+      if (worker.joinable()) {
+        if (std::uncaught_exceptions() > 0) tasks.shutBoxes();
+        worker.join();
+      }
+      running = false;
+    }
+  } join{worker, tasks_, running_};
+  window_.processMessagesUntil([&] { return ended.load(); });
+  worker.join();
+  running_ = false;
+  tasks_.runPending();  // the last progress and the outcome's box
+  if (error) std::rethrow_exception(error);
+  return result;
+}
+
+bool FormHandlers::stoppingForSignal() const {
+  const std::optional<StopCause> cause = stop_ ? stop_->cause() : std::nullopt;
+  return cause && stopCauseSignal(*cause) != 0;
 }
 
 void FormHandlers::SetInputEnabled(bool Enabled) {
@@ -222,17 +378,5 @@ void FormHandlers::unlock() {
   window_.setProgressVisible(false);
   dialogs_.setCursor(ScreenCursor::Default);
 }
-
-void FormHandlers::setMax(int max) {
-  progressMax_ = max;
-  window_.setProgressMax(max);
-}
-
-void FormHandlers::setPosition(int position) {
-  // The bar keeps a position inside its range, as the system's progress bar does.
-  window_.setProgressPosition(std::clamp(position, 1, std::max(1, progressMax_)));
-}
-
-int FormHandlers::position() const { return window_.progressPosition(); }
 
 }  // namespace halvoris

@@ -1,20 +1,26 @@
 #pragma once
 // The main window's event handlers and operations, once for every window: the kind selection,
-// the database path, the connection test, the import with its busy state, the exit button and
-// the close that waits for an import's end. A window implements FormWindow and calls the entry
-// points below; it holds none of this logic.
+// the database path, the connection test, the import with its busy state (the run itself on a
+// thread of its own, so that the window keeps answering), the exit button and the close that asks
+// whether to cancel a running import. A window implements FormWindow and calls the entry points
+// below; it holds none of this logic.
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "app/form/form_window.h"
 #include "app/form/import_road.h"
+#include "app/form/stop_signals.h"
+#include "app/form/window_tasks.h"
 #include "common/dialogs.h"
 #include "common/kinds.h"
 #include "data/connection_check.h"
+#include "data/stop_switch.h"
 #include "data/unit_data.h"
 #include "import/import_run.h"
 
@@ -37,7 +43,9 @@ std::string quotedPickedPath(const std::string& path);
 // its text (errorBoxText), the title as caption and the error icon, and goes no further.
 void runHandler(Dialogs& dialogs, const std::function<void()>& handler);
 
-class FormHandlers : private ImportRoadFrontEnd, private ImportProgress {
+inline constexpr std::string_view kCancelImportQuestion = "正在导入数据，是否取消导入？";
+
+class FormHandlers : private ImportRoadFrontEnd {
  public:
   // The data module must exist already; nothing runs until FormCreate().
   FormHandlers(FormWindow& window, TDMData& DMData, Dialogs& dialogs);
@@ -53,9 +61,17 @@ class FormHandlers : private ImportRoadFrontEnd, private ImportProgress {
   void btnOKClick();                  // btnOK
   void btnCancelClick();              // btnCancel, and Esc
   void browseClicked(FileEdit edit);  // a file-name edit's browse button
-  // Whether a close request may go on now. During an import it is held back, and the window is
-  // asked again once the import button's handler has returned.
+  // Whether a close request may go on now. While an import runs the user is asked whether to
+  // cancel it; Yes asks the run to stop, and the window stays open for the next try either way.
   bool closeQuery();
+  // The session is about to end (log-off, shut-down): a running import is asked to stop, without
+  // asking the user. Returns at once.
+  void sessionEnding(StopCause cause);
+  // The session ends now: a running import is stopped, no box is shown any more, and this
+  // returns once the run has ended (its rollback done).
+  void sessionEnds(StopCause cause);
+  // The window's thread, when woken: runs what the import's thread handed over.
+  void runPosted() { tasks_.runPending(); }
 
   // The operations of the design.
   void LoadDbPath();
@@ -70,18 +86,18 @@ class FormHandlers : private ImportRoadFrontEnd, private ImportProgress {
   bool busy() const { return busy_; }
   // Inside the import button's handler.
   bool importing() const { return importing_; }
+  // An import or a restore runs on its own thread.
+  bool running() const { return running_; }
 
  private:
   class PathField;
+  class RunProgress;
 
   // ImportRoadFrontEnd
   void focusReport() override;
   void lock() override;
   void unlock() override;
-  // ImportProgress
-  void setMax(int max) override;
-  void setPosition(int position) override;
-  int position() const override;
+  bool carryOut(const std::function<bool()>& run) override;
 
   // What the handlers do; an error goes out to the handler's error handling.
   void setUp();
@@ -89,6 +105,10 @@ class FormHandlers : private ImportRoadFrontEnd, private ImportProgress {
   void testConnection();
   void importReport();
 
+  // The run's thread: the run is being stopped by a signal to the process.
+  bool stoppingForSignal() const;
+  void prepareRun(ReplacingRun& run);
+  void closeAfterSignal(const ReplacingRun& run);
   // Selecting another item than the selected one reports a click, as the radio group does.
   void selectItem(int index);
   // CorpKind 0 at a button: nothing may be looked up without a kind.
@@ -103,10 +123,21 @@ class FormHandlers : private ImportRoadFrontEnd, private ImportProgress {
   std::unique_ptr<ConnectionCheck> check_;  // DbChecked, DbCorpCode
   std::optional<Kind> CorpKind_;
   std::string AppDir_;
-  int progressMax_ = 100;
+  WindowTasks tasks_;  // from the run's thread to the window's
+  WindowThreadDialogs runDialogs_;
+  std::unique_ptr<StopSwitch> stop_;  // one per run: a late request never reaches the next
+  // Outside a run a signal that ends the process ends it (the client library, once it has
+  // attached, would otherwise swallow SIGTERM); during a run it stops the run.
+  StopSwitch idle_;
+  std::optional<StopSignals> signals_;
   bool busy_ = false;
   bool importing_ = false;       // inside btnOKClick
-  bool closeRequested_ = false;  // a close asked for while importing
+  bool running_ = false;         // the run's thread is going
+  bool asking_ = false;          // the cancel question is open
+  bool closeRequested_ = false;  // a close to make once the import button's handler ends
+  std::mutex endMutex_;
+  std::condition_variable runEndedSignal_;
+  bool runEnded_ = false;
 };
 
 }  // namespace halvoris

@@ -1,8 +1,9 @@
 #pragma once
 // What a main window offers its handlers: texts, the radio group, enabled states, focus, the
-// progress bar, the input methods, closing, and the file-open dialog. The Qt window and the
-// Win32 window each implement it and hold none of the handlers' logic.
+// progress bar, the input methods, closing, its message loop, and the file-open dialog. The Qt
+// window and the Win32 window each implement it and hold none of the handlers' logic.
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -53,8 +54,11 @@ class FormWindow {
 
   // Asks the window to close, as its close box does; the window asks FormHandlers::closeQuery.
   virtual void requestClose() = 0;
-  // Handles pending window messages (while a report is unpacked).
-  virtual void letMessagesThrough() = 0;
+  // Any thread: makes the window's thread call FormHandlers::runPosted soon (a posted message).
+  virtual void wake() = 0;
+  // Handles the window's messages, waiting for each, until `done` gives true: the window keeps
+  // answering while an import runs on a thread of its own.
+  virtual void processMessagesUntil(const std::function<bool()>& done) = 0;
 
   // The system's file-open dialog; the chosen path, or "" when cancelled.
   virtual std::string chooseFile(const FileDialogRequest& request) = 0;

@@ -90,7 +90,8 @@ RoadOutcome runImportRoad(Kind kind, const std::string& reportFileName, Connecti
   }
   if (!dialogs.askYesNo(messages::kConfirm, messages::kConfirmCaption, MessageIcon::Warning, detail))
     return RoadOutcome::Declined;
-  if (run.RunImport(kind, reportFileName, db.corpCode, db.schemaGeneration)) return RoadOutcome::Imported;
+  if (frontEnd.carryOut([&] { return run.RunImport(kind, reportFileName, db.corpCode, db.schemaGeneration); }))
+    return RoadOutcome::Imported;
   return run.outcome == RunOutcome::Cancelled ? RoadOutcome::ImportCancelled : RoadOutcome::ImportFailed;
 }
 
@@ -109,7 +110,8 @@ RoadOutcome runRestoreRoad(Kind kind, const std::string& copyPath, const SafetyR
   detail.insert(detail.begin(), "安全副本: " + shownPath(copyPath));
   if (!dialogs.askYesNo(messages::restoreQuestion(record), messages::kConfirmCaption, MessageIcon::Warning, detail))
     return RoadOutcome::Declined;
-  if (run.RunRestore(kind, copyPath, db.corpCode, db.schemaGeneration)) return RoadOutcome::Restored;
+  if (frontEnd.carryOut([&] { return run.RunRestore(kind, copyPath, db.corpCode, db.schemaGeneration); }))
+    return RoadOutcome::Restored;
   return run.outcome == RunOutcome::Cancelled ? RoadOutcome::RestoreCancelled : RoadOutcome::RestoreFailed;
 }
 

@@ -3,6 +3,7 @@
 // must pass the connection check, the report's name must fit the kind, and the user must agree.
 // The window and the command line walk the same road.
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,8 @@ class ImportRoadFrontEnd {
   // Busy: hourglass, the progress bar shown empty, the inputs locked. Idle: the reverse.
   virtual void lock() = 0;
   virtual void unlock() = 0;
+  // Carries the run out and gives its result; the window runs it off its own thread.
+  virtual bool carryOut(const std::function<bool()>& run) { return run(); }
 };
 
 // Step 1: true (after its message) when the kind's edition runs.

@@ -23,4 +23,9 @@ class StopSignals {
   Impl* impl_;
 };
 
+// Blocks those signals in the calling thread. Called first in a program's main, before any other
+// thread starts (the window system's, the engine's), so that every thread inherits the block and
+// only the watcher of a StopSignals takes them; until one watches, a signal waits.
+void holdStopSignals();
+
 }  // namespace halvoris

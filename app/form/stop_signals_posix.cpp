@@ -44,6 +44,11 @@ struct StopSignals::Impl {
   std::thread watcher;
 };
 
+void holdStopSignals() {
+  const sigset_t set = stopSignalSet();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
 StopSignals::StopSignals(StopSwitch& stop) : impl_(new Impl(stop)) {
   const sigset_t set = stopSignalSet();
   // Threads started from here on (the engine's among them) inherit the mask.

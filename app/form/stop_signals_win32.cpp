@@ -51,6 +51,9 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
 
 struct StopSignals::Impl {};
 
+// Console events reach the handler on a thread of their own: nothing to hold.
+void holdStopSignals() {}
+
 StopSignals::StopSignals(StopSwitch& stop) : impl_(nullptr) {
   watched.store(&stop);
   SetConsoleCtrlHandler(onConsoleEvent, TRUE);

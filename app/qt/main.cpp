@@ -7,6 +7,7 @@
 
 #include "app/form/app_texts.h"
 #include "app/form/runtime_folder.h"
+#include "app/form/stop_signals.h"
 #include "app/form/window_startup.h"
 #include "app/qt/application.h"
 #include "app/qt/main_window.h"
@@ -61,6 +62,7 @@ class QtToolkit : public WindowToolkit {
 }  // namespace
 
 int main(int argc, char** argv) {
+  holdStopSignals();
   // Answered before the guard and the GUI layer: they need neither a screen nor a free logon.
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];

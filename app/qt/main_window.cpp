@@ -3,7 +3,9 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMetaObject>
 #include <QScreen>
+#include <QSessionManager>
 #include <QShortcut>
 
 #include "app/form/form_design.h"
@@ -98,6 +100,11 @@ TFrmMain::TFrmMain(TDMData& DMData, Dialogs& dialogs, FileChooser chooser)
     if (btnCancel->isEnabled()) btnCancel->click();
   });
 
+  // Log-off or shut-down: a running import is cancelled without asking, before the session goes.
+  if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    connect(app, &QGuiApplication::commitDataRequest, this,
+            [this](QSessionManager&) { handlers_.sessionEnds(StopCause::LogOff); });
+
   centre();
   handlers_.FormCreate();
 }
@@ -123,7 +130,14 @@ void TFrmMain::setProgressPosition(int position) { ProgressBar->setValue(positio
 int TFrmMain::progressPosition() const { return ProgressBar->value(); }
 void TFrmMain::resetInputMethods() { ResetInputMethods(this); }
 void TFrmMain::requestClose() { close(); }
-void TFrmMain::letMessagesThrough() { QCoreApplication::processEvents(); }
+void TFrmMain::wake() {
+  QMetaObject::invokeMethod(
+      this, [this] { handlers_.runPosted(); }, Qt::QueuedConnection);
+}
+
+void TFrmMain::processMessagesUntil(const std::function<bool()>& done) {
+  while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
 
 std::string TFrmMain::chooseFile(const FileDialogRequest& r) {
   return chooser_({this, qs(r.title), dialogFilter(qs(r.filter)), QString::fromStdString(r.folder)}).toStdString();

@@ -63,7 +63,8 @@ class TFrmMain : public QWidget, private FormWindow {
   int progressPosition() const override;
   void resetInputMethods() override;
   void requestClose() override;
-  void letMessagesThrough() override;
+  void wake() override;
+  void processMessagesUntil(const std::function<bool()>& done) override;
   std::string chooseFile(const FileDialogRequest& request) override;
 
   TFilenameEdit* edit(FileEdit edit) const { return edit == FileEdit::DBFilename ? DBFilename : FnE_Dat; }

@@ -22,6 +22,10 @@ namespace {
 
 constexpr wchar_t kWindowClass[] = L"HalvorisFrmMain";
 constexpr int kControlId = 100, kItemId = 200, kBrowseId = 300;
+// Posted by the import's thread: the window's thread runs what it handed over.
+constexpr UINT kWakeMessage = WM_APP + 1;
+
+StopCause sessionCause(LPARAM lParam) { return (lParam & ENDSESSION_LOGOFF) ? StopCause::LogOff : StopCause::ShutDown; }
 
 void registerWindowClass(HINSTANCE instance, WNDPROC windowProc) {
   static bool done = false;
@@ -240,17 +244,29 @@ bool TFrmMain::preTranslate(MSG& msg) {
   return IsDialogMessageW(hwnd_, &msg) != FALSE;
 }
 
-void TFrmMain::pump() {
+bool TFrmMain::pump() {
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) {
       PostQuitMessage(static_cast<int>(msg.wParam));  // for the loop that waits for it
-      return;
+      return false;
     }
     if (!preTranslate(msg)) {
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
     }
+  }
+  return true;
+}
+
+void TFrmMain::wake() { PostMessageW(hwnd_, kWakeMessage, 0, 0); }
+
+void TFrmMain::processMessagesUntil(const std::function<bool()>& done) {
+  while (!done()) {
+    const bool quitting = !pump();
+    if (done()) return;
+    // A pending quit wakes every wait at once: then look again a little later.
+    MsgWaitForMultipleObjectsEx(0, nullptr, quitting ? 20 : INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
   }
 }
 
@@ -311,6 +327,17 @@ LRESULT TFrmMain::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_CLOSE:
       if (handlers_.closeQuery()) DestroyWindow(hwnd_);
+      return 0;
+    case kWakeMessage:
+      handlers_.runPosted();
+      return 0;
+    case WM_QUERYENDSESSION:
+      // Log-off or shut-down cancels a running import without asking; the session may end.
+      handlers_.sessionEnding(sessionCause(lParam));
+      return TRUE;
+    case WM_ENDSESSION:
+      // The process ends once this returns: not before the run has rolled back.
+      if (wParam) handlers_.sessionEnds(sessionCause(lParam));
       return 0;
     case WM_DESTROY:
       if (endsApplication_) PostQuitMessage(0);

@@ -54,7 +54,8 @@ class TFrmMain : public FormWindow {
   int progressPosition() const override;
   void resetInputMethods() override;
   void requestClose() override;
-  void letMessagesThrough() override { pump(); }
+  void wake() override;
+  void processMessagesUntil(const std::function<bool()>& done) override;
   std::string chooseFile(const FileDialogRequest& request) override;
 
   // Shows the window with the focus in the database path.
@@ -62,8 +63,9 @@ class TFrmMain : public FormWindow {
   // The keys the window layer answers before a message is dispatched: Esc presses btnCancel,
   // Enter a focused button, Tab and the arrows move between controls. True when it was handled.
   bool preTranslate(MSG& msg);
-  // Handles every pending message of the thread.
-  void pump();
+  // Handles every pending message of the thread; false when it met the request to quit (which
+  // stays for the loop that waits for it).
+  bool pump();
 
   // A control's rectangle in its parent's client area at `dpi` (the design is at 96).
   static RECT designedRect(Control c, int dpi);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/form/form_handlers.h"
 #include "app/form/import_road.h"
 #include "common/kinds.h"
 #include "common/settings.h"
@@ -50,6 +51,17 @@ class OnDemoDatabase : public WindowFixture {
 };
 
 inline const testkit::Box kConfirm{std::string(messages::kConfirm), "警告", MessageIcon::Warning, true};
+inline const testkit::Box kImported{"数据导入成功！", "信息", MessageIcon::Information, false};
+// What a close during an import asks, and what a cancelled import says.
+inline const testkit::Box kCancelQuestion{std::string(kCancelImportQuestion), "警告", MessageIcon::Warning, true};
+inline const testkit::Box kCancelled{"数据导入已取消，数据库中的数据未改动。", "信息", MessageIcon::Information, false};
+inline const testkit::Box kConnected{"成功连接到数据库。", "信息", MessageIcon::Warning, false};
+
+// A report of the kind whose second entry holds many rows: the run takes a while after its first
+// entry has moved the bar to 4.
+inline std::string reportWithManyRows(Kind kind) {
+  return testkit::buildReportFile(testkit::withManyRows(testkit::demoReportContent(kind), 2, 20000));
+}
 
 struct NameCase {
   int kind;

@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/form/form_handlers.h"
@@ -29,18 +33,36 @@ class RecordingWindow : public FormWindow {
   void setProgressVisible(bool visible) override { progressVisible = visible; }
   void resetProgress() override { progressPosition_ = 0; }
   void setProgressMax(int max) override { progressMax = max; }
-  void setProgressPosition(int position) override { progressPosition_ = position; }
+  void setProgressPosition(int position) override {
+    progressPosition_ = position;
+    positions.push_back(position);
+    if (std::this_thread::get_id() != thread) offThread = true;
+    if (onProgress) onProgress(position);
+  }
   int progressPosition() const override { return progressPosition_; }
   void resetInputMethods() override { inputMethodsReset = true; }
   void requestClose() override {
     ++closeRequests;
     if (handlers && handlers->closeQuery()) closed = true;
   }
-  void letMessagesThrough() override {
-    if (onMessages) {
-      auto run = std::move(onMessages);
-      onMessages = nullptr;  // once, as a message posted once
-      run();
+  void wake() override {
+    {
+      std::lock_guard lock(wake_.mutex);
+      wake_.woken = true;
+    }
+    wake_.signal.notify_all();
+  }
+  // The window's loop while a run goes: what the run hands over, and what the user does then.
+  void processMessagesUntil(const std::function<bool()>& done) override {
+    if (std::this_thread::get_id() != thread) offThread = true;
+    while (!done()) {
+      {
+        std::unique_lock lock(wake_.mutex);
+        wake_.signal.wait_for(lock, std::chrono::milliseconds(50), [this] { return wake_.woken; });
+        wake_.woken = false;
+      }
+      if (handlers) handlers->runPosted();
+      if (whileRunning) whileRunning();
     }
   }
   std::string chooseFile(const FileDialogRequest& request) override {
@@ -61,14 +83,27 @@ class RecordingWindow : public FormWindow {
   bool inputMethodsReset = false;
   int closeRequests = 0;
   bool closed = false;
-  std::function<void()> onMessages;  // runs at the next moment messages get through
-  std::string chosen;                // the file-open dialog's answer
+  std::function<void()> whileRunning;   // runs in the window's loop while a run goes
+  std::function<void(int)> onProgress;  // runs as the bar moves
+  std::vector<int> positions;           // every position the bar was set to
+  bool offThread = false;               // the window was touched from another thread
+  std::thread::id thread = std::this_thread::get_id();
+  std::string chosen;  // the file-open dialog's answer
   std::vector<FileDialogRequest> requests;
 
  private:
   static int index(FileEdit edit) { return edit == FileEdit::DBFilename ? 0 : 1; }
   std::string texts[2];
   int progressPosition_ = 1;
+  // A wake-up of the window's loop; a window made afresh starts with one of its own.
+  struct WakeSignal {
+    std::mutex mutex;
+    std::condition_variable signal;
+    bool woken = false;
+    WakeSignal() = default;
+    WakeSignal(const WakeSignal&) {}
+    WakeSignal& operator=(const WakeSignal&) { return *this; }
+  } wake_;
 };
 
 class FormTest : public WindowFixtureBase {

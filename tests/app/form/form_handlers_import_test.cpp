@@ -10,9 +10,11 @@
 #include "app/form/import_road.h"
 #include "common/named_mutex.h"
 #include "common/native_path.h"
+#include "import/restore_run.h"
 #include "import/run_log.h"
 #include "testkit/demo_report.h"
 #include "testkit/firebird_fixture.h"
+#include "testkit/platform.h"
 #include "testkit/report_builder.h"
 #include "tests/app/form/database_fixture.h"
 #include "tests/app/form/form_fixture.h"
@@ -317,6 +319,9 @@ TEST_F(OnDatabase, AReportDamagedDuringTheQuestionFailsTheRunAndReturnsToIdle) {
   expectIdle();
   EXPECT_EQ(otherAttachments(), 0);
   EXPECT_EQ(rowCounts(), before);
+  // The next test of the connection works.
+  click(FormControl::btnTestConnect);
+  EXPECT_EQ(dialogs.boxes.back().withoutDetail(), kConnected);
   // The window's import is in the run log too.
   std::ifstream log(pathFromNative(defaultRunLogPath()));
   std::stringstream text;
@@ -400,33 +405,142 @@ TEST_F(OnDatabase, TestButtonReportsTheConnection) {
   expectIdle();
 }
 
-TEST_F(OnDatabase, CloseDuringTheImportWaitsForItsEnd) {
-  openOn(Kind::Dev);
-  const std::string report = inFolder("K-report.dat");
-  testkit::writeBytes(report, testkit::buildReportFile(testkit::demoReportContent(Kind::Dev)));
-  setReport(report);
+class DuringTheRun : public OnDatabase {
+ protected:
+  void SetUp() override {
+    openOn(Kind::Dev);
+    before = rowCounts();
+    const std::string report = inFolder("K-many.dat");
+    testkit::writeBytes(report, reportWithManyRows(Kind::Dev));
+    setReport(report);
+  }
+  // At the bar's first step past the purge, on the window's thread.
+  void atFirstCopy(std::function<void()> action) {
+    window.onProgress = [this, action = std::move(action)](int position) {
+      if (position == 4 && !acted) {
+        acted = true;
+        runningThen = f->running();
+        action();
+      }
+    };
+  }
+
+  std::vector<int> before;
+  bool acted = false, runningThen = false;
+};
+
+TEST_F(DuringTheRun, TheWindowKeepsAnsweringAndTheBarMovesOnItsThread) {
   dialogs.answers = {true};
-  bool reached = false, stillOpen = false, busy = false;
-  // Runs when the unpacking lets messages through: only btnCancel and the close box are in use.
-  window.onMessages = [&] {
-    reached = true;
-    clickItem(3);
-    click(FormControl::btnOK);
-    click(FormControl::btnCancel);
-    window.requestClose();  // the close box
-    stillOpen = !window.closed;
-    busy = f->busy();
+  int loopsWhileCopying = 0;
+  window.whileRunning = [&] {
+    const int p = window.progressPosition();
+    if (f->running() && p > 3 && p < 50) ++loopsWhileCopying;
   };
   click(FormControl::btnOK);
-  ASSERT_TRUE(reached);
-  EXPECT_TRUE(stillOpen);
-  EXPECT_TRUE(busy);
-  EXPECT_EQ(f->CorpKind(), Kind::Dev);
-  EXPECT_EQ(withoutDetails(dialogs.boxes),
-            (std::vector<Box>{kConfirm, {"数据导入成功！", "信息", MessageIcon::Information, false}}));
-  // The held-back close is made once, after the import's message.
-  EXPECT_TRUE(window.closed);
-  EXPECT_EQ(window.closeRequests, 3);
+  EXPECT_EQ(withoutDetails(dialogs.boxes), (std::vector<Box>{kConfirm, kImported}));
+  EXPECT_GT(loopsWhileCopying, 0);
+  EXPECT_FALSE(window.offThread);
+  // 3 after the purge, one per entry (47), the end.
+  std::vector<int> expected{3};
+  for (int p = 4; p <= 50; ++p) expected.push_back(p);
+  expected.push_back(50);
+  EXPECT_EQ(window.positions, expected);
+  expectIdle();
+}
+
+TEST_F(DuringTheRun, CloseAsksAndYesCancelsTheImport) {
+  dialogs.answers = {true, true};
+  const testkit::PauseRunAt pause("table-2");
+  atFirstCopy([this] { click(FormControl::btnCancel); });
+  click(FormControl::btnOK);
+  ASSERT_TRUE(runningThen);
+  EXPECT_EQ(withoutDetails(dialogs.boxes), (std::vector<Box>{kConfirm, kCancelQuestion, kCancelled}));
+  EXPECT_EQ(dialogs.boxes.back().missingFromDetail({std::string(stopCauseText(StopCause::WindowClosed))}), "")
+      << dialogs.boxes.back().detailText();
+  // The window stays for the next try, and the database is as it was.
+  EXPECT_FALSE(window.closed);
+  expectIdle();
+  click(FormControl::btnTestConnect);
+  EXPECT_EQ(dialogs.boxes.back().withoutDetail(), kConnected);
+  dm->CloseDatabase();
+  EXPECT_EQ(rowCounts(), before);
+}
+
+TEST_F(DuringTheRun, CloseAnsweredNoLetsTheImportGoOn) {
+  dialogs.answers = {true, false};
+  atFirstCopy([this] { window.requestClose(); });  // the close box
+  click(FormControl::btnOK);
+  ASSERT_TRUE(runningThen);
+  EXPECT_EQ(withoutDetails(dialogs.boxes), (std::vector<Box>{kConfirm, kCancelQuestion, kImported}));
+  EXPECT_FALSE(window.closed);
+  expectIdle();
+  dm->CloseDatabase();
+  EXPECT_EQ(rowCount(2), 20000);
+}
+
+TEST_F(DuringTheRun, TheEndOfTheSessionCancelsWithoutAsking) {
+  dialogs.answers = {true};
+  std::optional<testkit::PauseRunAt> pause;
+  pause.emplace("table-2");
+  bool ended = false;
+  atFirstCopy([&] {
+    f->sessionEnding(StopCause::LogOff);
+    f->sessionEnds(StopCause::LogOff);
+    // By now the run is over: the process may go.
+    ended = true;
+  });
+  click(FormControl::btnOK);
+  ASSERT_TRUE(ended);
+  // Nobody is there to read a box once the session ends.
+  EXPECT_EQ(withoutDetails(dialogs.boxes), std::vector<Box>{kConfirm});
+  dm->CloseDatabase();
+  EXPECT_EQ(rowCounts(), before);
+  // Where the session goes on after all, so does the window.
+  pause.reset();
+  dialogs.boxes.clear();
+  dialogs.answers = {true};
+  window.onProgress = nullptr;
+  click(FormControl::btnOK);
+  EXPECT_EQ(withoutDetails(dialogs.boxes), (std::vector<Box>{kConfirm, kImported}));
+}
+
+// A restore runs on its own thread too, and the close cancels it the same way.
+TEST_F(OnDatabase, CloseDuringARestoreAsksAndYesCancelsIt) {
+  openOn(Kind::Dev);
+  const std::string report = inFolder("K-report.dat");
+  testkit::ReportContent content = testkit::demoReportContent(Kind::Dev);
+  content.rows.erase(2);
+  testkit::writeBytes(report, testkit::buildReportFile(content));
+  setReport(report);
+  dialogs.answers = {true};
+  click(FormControl::btnOK);
+  ASSERT_EQ(dialogs.boxes.back().withoutDetail(), kImported);
+  dm->CloseDatabase();
+  const auto imported = rowCounts();
+  const std::vector<std::string> copies = safetyCopiesOf(db.path());
+  ASSERT_EQ(copies.size(), 1u);
+
+  dialogs.boxes.clear();
+  setReport(copies[0]);
+  dialogs.answers = {true, true};
+  const testkit::PauseRunAt pause("table-2");
+  bool asked = false;
+  window.whileRunning = [&] {
+    if (asked || !f->running()) return;
+    asked = true;
+    click(FormControl::btnCancel);
+  };
+  click(FormControl::btnOK);
+  ASSERT_TRUE(asked);
+  ASSERT_EQ(dialogs.boxes.size(), 3u);
+  EXPECT_EQ(dialogs.boxes[1].withoutDetail(), kCancelQuestion);
+  EXPECT_EQ(dialogs.boxes[2].withoutDetail(),
+            (Box{std::string(kRestoreCancelled), "信息", MessageIcon::Information, false}));
+  expectIdle();
+  click(FormControl::btnTestConnect);
+  EXPECT_EQ(dialogs.boxes.back().withoutDetail(), kConnected);
+  dm->CloseDatabase();
+  EXPECT_EQ(rowCounts(), imported);
 }
 
 }  // namespace

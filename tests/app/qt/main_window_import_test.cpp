@@ -1,7 +1,12 @@
 // The Qt window's buttons on real embedded databases: the busy state in the widgets, the focus
 // after a refusal, the progress bar, the close held back during an import.
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <QProgressBar>
 #include <QTimer>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +15,7 @@
 #include "app/form/import_road.h"
 #include "testkit/demo_report.h"
 #include "testkit/firebird_fixture.h"
+#include "testkit/platform.h"
 #include "testkit/report_builder.h"
 #include "tests/app/form/database_fixture.h"
 #include "tests/app/qt/window_fixture.h"
@@ -214,31 +220,137 @@ TEST_F(OnDatabase, TestButtonReportsTheConnection) {
   expectIdle();
 }
 
-TEST_F(OnDatabase, CloseDuringTheImportWaitsForItsEnd) {
-  openOn(Kind::Dev);
-  showWindow();
-  const std::string report = inFolder("K-report.dat");
-  testkit::writeBytes(report, testkit::buildReportFile(testkit::demoReportContent(Kind::Dev)));
-  w->FnE_Dat->setText(QString::fromStdString(report));
+class DuringTheRun : public OnDatabase {
+ protected:
+  void SetUp() override {
+    openOn(Kind::Dev);
+    showWindow();
+    before = rowCounts();
+    const std::string report = inFolder("K-many.dat");
+    testkit::writeBytes(report, reportWithManyRows(Kind::Dev));
+    w->FnE_Dat->setText(QString::fromStdString(report));
+  }
+  // At the bar's first step past the purge.
+  void atFirstCopy(std::function<void()> action) {
+    QObject::connect(w->ProgressBar, &QProgressBar::valueChanged, w.get(),
+                     [this, action = std::move(action)](int value) {
+                       if (value != 4 || acted) return;
+                       acted = true;
+                       runningThen = w->handlers().running();
+                       action();
+                     });
+  }
+  bool copying() const {
+    const int v = w->ProgressBar->value();
+    return w->handlers().running() && v > 3 && v < 50;
+  }
+
+  std::vector<int> before;
+  bool acted = false, runningThen = false;
+};
+
+// Counts the paint events a widget gets while `when` holds.
+class PaintCounter : public QObject {
+ public:
+  PaintCounter(QWidget* widget, std::function<bool()> when) : QObject(widget), when_(std::move(when)) {
+    widget->installEventFilter(this);
+  }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint && when_()) ++count;
+    return false;
+  }
+
+ private:
+  std::function<bool()> when_;
+};
+
+TEST_F(DuringTheRun, TimersAndPaintingGoOnWhileTheRowsAreCopied) {
   dialogs.answers = {true};
-  bool clicked = false, stillOpen = false, busy = false;
-  dialogs.onQuestion = [&] {
-    // Runs when the unpacking lets messages through.
-    QTimer::singleShot(0, w.get(), [&] {
-      clicked = true;
-      QTest::mouseClick(w->btnCancel, Qt::LeftButton);
-      QTest::keyClick(w->btnCancel, Qt::Key_Escape);
-      w->close();
-      stillOpen = w->isVisible();
-      busy = w->handlers().busy();
-    });
-  };
+  int ticks = 0;
+  QTimer timer;
+  timer.setInterval(5);
+  QObject::connect(&timer, &QTimer::timeout, [&] { ticks += copying() ? 1 : 0; });
+  timer.start();
+  PaintCounter paints(w->ProgressBar, [this] { return copying(); });
   QTest::mouseClick(w->btnOK, Qt::LeftButton);
-  ASSERT_TRUE(clicked);
-  EXPECT_TRUE(stillOpen);
-  EXPECT_TRUE(busy);
-  EXPECT_EQ(dialogs.boxes.back().withoutDetail(), (Box{"数据导入成功！", "信息", MessageIcon::Information, false}));
+  EXPECT_EQ(withoutDetails(dialogs.boxes), (std::vector<Box>{kConfirm, kImported}));
+  EXPECT_GT(ticks, 0);
+  EXPECT_GT(paints.count, 0);
+  EXPECT_EQ(w->ProgressBar->value(), 50);
+  expectIdle();
+}
+
+// 退出, Esc and the close box ask; Yes cancels, and the window stays for the next try.
+TEST_F(DuringTheRun, CloseAsksAndYesCancelsTheImport) {
+  dialogs.answers = {true, true};
+  const testkit::PauseRunAt pause("table-2");
+  bool shownThen = false;
+  atFirstCopy([&] {
+    QTest::mouseClick(w->btnCancel, Qt::LeftButton);
+    // Asked once: a second close while the stop is on its way waits for it.
+    QTest::keyClick(w->btnCancel, Qt::Key_Escape);
+    w->close();
+    shownThen = w->isVisible();
+  });
+  QTest::mouseClick(w->btnOK, Qt::LeftButton);
+  ASSERT_TRUE(runningThen);
+  EXPECT_TRUE(shownThen);
+  EXPECT_EQ(withoutDetails(dialogs.boxes), (std::vector<Box>{kConfirm, kCancelQuestion, kCancelled}));
+  EXPECT_TRUE(w->isVisible());
+  expectIdle();
+  QTest::mouseClick(w->btnTestConnect, Qt::LeftButton);
+  EXPECT_EQ(dialogs.boxes.back().withoutDetail(), kConnected);
+  dm->CloseDatabase();
+  EXPECT_EQ(rowCounts(), before);
+}
+
+TEST_F(DuringTheRun, CloseAnsweredNoLetsTheImportGoOn) {
+  dialogs.answers = {true, false};
+  atFirstCopy([&] { w->close(); });
+  QTest::mouseClick(w->btnOK, Qt::LeftButton);
+  ASSERT_TRUE(runningThen);
+  EXPECT_EQ(withoutDetails(dialogs.boxes), (std::vector<Box>{kConfirm, kCancelQuestion, kImported}));
+  EXPECT_TRUE(w->isVisible());
+  expectIdle();
+  dm->CloseDatabase();
+  EXPECT_EQ(rowCount(2), 20000);
+}
+
+// SIGTERM ("End Process", a log-out) during the run: it stops and rolls back, says so on the
+// standard error stream rather than in a box nobody may answer, and the window goes.
+TEST_F(DuringTheRun, SigtermCancelsTheImportAndClosesTheWindow) {
+  dialogs.answers = {true};
+  const testkit::PauseRunAt pause("table-2");
+  atFirstCopy([] { ::kill(::getpid(), SIGTERM); });
+  testing::internal::CaptureStderr();
+  QTest::mouseClick(w->btnOK, Qt::LeftButton);
+  const std::string said = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(runningThen);
+  EXPECT_EQ(withoutDetails(dialogs.boxes), std::vector<Box>{kConfirm});
+  EXPECT_NE(said.find("信息: " + kCancelled.text), std::string::npos) << said;
+  EXPECT_NE(said.find(std::string(stopCauseText(StopCause::Terminate))), std::string::npos) << said;
   EXPECT_FALSE(w->isVisible());
+  dm->CloseDatabase();
+  EXPECT_EQ(rowCounts(), before);
+}
+
+// Once the client library has attached it takes SIGTERM for itself, and the window would stay on:
+// outside a run the signal ends the window's process, as it would have died.
+TEST_F(OnDatabase, SigtermWhileIdleEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  openOn(Kind::Dev);
+  EXPECT_EXIT(
+      {
+        QTest::mouseClick(w->btnTestConnect, Qt::LeftButton);
+        if (!w->handlers().DbChecked()) std::_Exit(1);
+        ::kill(::getpid(), SIGTERM);
+        ::sleep(5);
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(128 + SIGTERM), "");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "app/form/stop_signals.h"
 #include "app/qt/application.h"
 #include "common/formats.h"
 #include "testkit/firebird_fixture.h"
@@ -21,6 +22,8 @@ testkit::RecordingDialogs& applicationDialogs() {
 }  // namespace halvoris::test
 
 int main(int argc, char** argv) {
+  // As the program does: before the application object starts its threads.
+  halvoris::holdStopSignals();
   namespace fs = std::filesystem;
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   // Tests hold the editions' mutexes: a folder per process keeps parallel runs apart.

@@ -16,8 +16,10 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "app/form/form_handlers.h"
 #include "app/win32/dialogs.h"
 #include "app/win32/main_window.h"
 #include "common/kinds.h"
@@ -751,6 +753,107 @@ TEST_F(Win32Road, ChooseTestImportAndAFailureThatChangesNothing) {
   EXPECT_EQ(results()[0].detail.find("已回滚"), std::string::npos) << results()[0].detail;
   dm->CloseDatabase();
   EXPECT_EQ(rowsOf(path), imported);
+}
+
+// The window during an import of many rows, on a real database, the boxes recorded: a thread
+// timer of the window's thread goes off while the rows are copied, and acts there as the user or
+// the system would.
+class Win32DuringTheRun : public Win32Window {
+ protected:
+  void SetUp() override {
+    Win32Window::SetUp();
+    std::string script;
+    for (const std::string& st : testkit::demoDatabaseStatements(Kind::Dev)) script += st + ";\n";
+    db.run(script);
+    setEdition(SystemKeys(Kind::Dev), "DBLocPath", db.path());
+    before = rowCounts();
+    report = nativeFromPath(pathFromNative(db.folder()) / "K-many.dat");
+    testkit::writeBytes(
+        report, testkit::buildReportFile(testkit::withManyRows(testkit::demoReportContent(Kind::Dev), 2, 20000)));
+    open();
+    showWindow();
+    SetWindowTextW(c(C::FnE_Dat), wideFromAnsi(report).c_str());
+    current = this;
+  }
+  void TearDown() override {
+    KillTimer(nullptr, timer);
+    current = nullptr;
+    Win32Window::TearDown();
+  }
+  std::vector<int> rowCounts() const {
+    std::vector<int> counts;
+    for (int i = 1; i <= importedEntryCount(Kind::Dev, 2); ++i)
+      counts.push_back(std::stoi(db.query("select count(*) from " + std::string(tableName(Kind::Dev, i))).at(0).at(0)));
+    return counts;
+  }
+  // Every 5 ms on the window's thread: counts the ticks while rows are copied, and acts once.
+  void everyTick(std::function<void()> action) {
+    onCopy = std::move(action);
+    timer = SetTimer(nullptr, 0, 5, &tick);
+  }
+  static void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD) {
+    Win32DuringTheRun& t = *current;
+    const int position = static_cast<int>(SendMessageW(t.c(C::ProgressBar), PBM_GETPOS, 0, 0));
+    if (!t.w->handlers().running() || position <= 3 || position >= 50) return;
+    ++t.ticks;
+    if (t.onCopy) std::exchange(t.onCopy, nullptr)();
+  }
+
+  static inline Win32DuringTheRun* current = nullptr;
+  testkit::TempDatabase db;
+  std::vector<int> before;
+  std::string report;
+  UINT_PTR timer = 0;
+  int ticks = 0;
+  std::function<void()> onCopy;
+};
+
+TEST_F(Win32DuringTheRun, TimersGoOffWhileTheRowsAreCopied) {
+  dialogs.answers = {true};
+  everyTick({});
+  click(c(C::btnOK));
+  EXPECT_GT(ticks, 0);
+  EXPECT_EQ(withoutDetails(dialogs.boxes).back(), (Box{"数据导入成功！", "信息", MessageIcon::Information, false}));
+  EXPECT_EQ(SendMessageW(c(C::ProgressBar), PBM_GETPOS, 0, 0), 50);
+  EXPECT_FALSE(IsWindowVisible(c(C::ProgressBar)));
+}
+
+const Box kCancelQuestion{std::string(kCancelImportQuestion), "警告", MessageIcon::Warning, true};
+const Box kCancelled{"数据导入已取消，数据库中的数据未改动。", "信息", MessageIcon::Information, false};
+
+TEST_F(Win32DuringTheRun, TheCloseBoxAsksAndYesCancelsTheImport) {
+  dialogs.answers = {true, true};
+  const testkit::PauseRunAt pause("table-2");
+  everyTick([this] {
+    SendMessageW(w->handle(), WM_CLOSE, 0, 0);
+    press(VK_ESCAPE);  // asked once: the stop is on its way
+  });
+  click(c(C::btnOK));
+  ASSERT_EQ(dialogs.boxes.size(), 3u);
+  EXPECT_EQ(dialogs.boxes[1].withoutDetail(), kCancelQuestion);
+  EXPECT_EQ(dialogs.boxes[2].withoutDetail(), kCancelled);
+  ASSERT_TRUE(IsWindow(w->handle()));
+  EXPECT_TRUE(reachable(c(C::btnTestConnect)));
+  click(c(C::btnTestConnect));
+  EXPECT_EQ(dialogs.boxes.back().withoutDetail(), (Box{"成功连接到数据库。", "信息", MessageIcon::Warning, false}));
+  dm->CloseDatabase();
+  EXPECT_EQ(rowCounts(), before);
+}
+
+TEST_F(Win32DuringTheRun, LogOffCancelsWithoutAsking) {
+  dialogs.answers = {true};
+  const testkit::PauseRunAt pause("table-2");
+  bool mayEnd = false;
+  everyTick([&] {
+    mayEnd = SendMessageW(w->handle(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF) == TRUE;
+    // Returns once the run has rolled back: the process may end after it.
+    SendMessageW(w->handle(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+  });
+  click(c(C::btnOK));
+  EXPECT_TRUE(mayEnd);
+  EXPECT_EQ(withoutDetails(dialogs.boxes).size(), 1u);  // the confirmation only: nobody reads a box now
+  dm->CloseDatabase();
+  EXPECT_EQ(rowCounts(), before);
 }
 
 // The program as a process, with the stand-in client library or a missing one.
