@@ -242,11 +242,21 @@ expect "halvoris-cli --help" 0 "用法 / usage:" $? "$out"
 
 out=$(as "$user_a" -- halvoris-cli test --kind 1 2>&1)
 expect "$user_a: test, the path from the settings" 0 "信息: 成功连接到数据库。" $? "$out"
-# A report of a newer generation than the database is refused after the unpacking: the work folder,
-# in A's cache since /usr/bin is not A's to write, stays behind emptied.
+# A report of a newer generation than the database is refused before anything is unpacked.
 out=$(as "$user_a" -- halvoris-cli import --kind 1 --db "$home_a/data/old.fdb" --report "$home_a/K-demo-report.dat" \
   --yes 2>&1)
 expect "$user_a: a refused import" 1 "信息: 数据文件的版本高于数据库的版本，请先升级数据库，数据导入失败！" $? "$out"
+# A report whose second table file is no table file fails after the unpacking: the work folder, in
+# A's cache since /usr/bin is not A's to write, stays behind emptied.
+python3 - "$home_a/K-demo-report.dat" "$home_a/K-bad-table.dat" <<'PY'
+import shutil, sys, zipfile
+shutil.copyfile(sys.argv[1], sys.argv[2])
+with zipfile.ZipFile(sys.argv[2], "a") as z:
+    z.writestr("TB_BAD_RECORD.cds", b"no table file")  # a later entry of a name wins
+PY
+chown "$user_a:" "$home_a/K-bad-table.dat"
+out=$(as "$user_a" -- halvoris-cli import --kind 1 --report "$home_a/K-bad-table.dat" --yes 2>&1)
+expect "$user_a: an import that fails after the unpacking" 1 "信息: 插入数据出错，数据导入失败！" $? "$out"
 if [ ! -d "$home_a/.cache/halvoris/OvindaleTemp" ]; then
   fail "$user_a: no work folder in the cache"
 elif [ -n "$(ls -A "$home_a/.cache/halvoris/OvindaleTemp")" ]; then
