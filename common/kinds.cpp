@@ -1,21 +1,15 @@
 #include "common/kinds.h"
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
+#include <utility>
 
 #include "common/text.h"
 
 namespace halvoris {
 
 namespace {
-
-constexpr std::array<Kind, 5> kKinds{Kind::Dev, Kind::Prop, Kind::Appr, Kind::Brok, Kind::Demol};
-
-constexpr std::array<std::string_view, 5> kCaptions{"开发企业", "物业企业", "估价机构", "经济机构", "拆迁企业"};
-constexpr std::array<std::string_view, 5> kSystemKeys{"Tamsik", "Brennick", "Varneth", "Solberk", "Draventi"};
-constexpr std::array<std::string_view, 5> kKindLetters{"K", "W", "P", "B", "C"};
-constexpr std::array<std::string_view, 5> kSystemMutexNames{"MORV_Lorvane", "Brennick", "Varneth", "MORV_Solberk",
-                                                            "MORV_Draventi"};
 
 constexpr std::string_view DevTables[] = {
     "TB_CORP_BASIC_INFO",
@@ -167,13 +161,131 @@ constexpr std::string_view DemolKeyFields[] = {
     "", "GOODRECORDNUM", "BADRECORDNUM", "PROJECTSEQ", "STAFFSEQ", "", "", "CORPPICNUM", "",
 };
 
+// The purge calls and the entries an import fills, by the database's schema generation.
+struct SchemaRules {
+  std::span<const PurgeCall> purge;
+  int importedEntries;
+};
+
+constexpr PurgeCall DevFirstPurge[] = {{50, 50}, {30, 1}};
+constexpr PurgeCall DevPurge[] = {{50, 1}};
+constexpr PurgeCall PropPurge[] = {{10, 1}};
+constexpr PurgeCall ApprPurge[] = {{13, 1}};
+constexpr PurgeCall BrokPurge[] = {{12, 1}};
+constexpr PurgeCall DemolPurge[] = {{10, 1}};
+
+// Everything the tool knows of one kind. A new kind is a new record here (and its number in
+// Kind::kCount); every list of kinds, in the window, the command line and its pages, is made from these.
+struct KindRecord {
+  Kind kind;
+  std::string_view caption;
+  std::string_view systemKey;
+  std::string_view letter;
+  std::string_view reportLetters;  // a report's file name may begin with any of these; the kind's letter first
+  std::string_view mutexName;
+  std::span<const std::string_view> tables;
+  std::span<const std::string_view> keyFields;
+  std::size_t fileNameDrops;  // characters of the table name left out of its file name
+  SysInfoProbe probe;
+  SchemaRules firstGeneration;  // schema version 1 (and a version not stored)
+  SchemaRules laterGenerations;
+};
+
+constexpr SysInfoProbe kDevProbe{"Select * from tb_sys_info ", "FULL_CORPCODE", "DB_Version"};
+constexpr SysInfoProbe kOtherProbe{"Select * from TBSYSINFO ", "FULLCORPCODE", ""};
+
+constexpr KindRecord kRecords[] = {
+    {.kind = Kind::Dev,
+     .caption = "开发企业",
+     .systemKey = "Tamsik",
+     .letter = "K",
+     .reportLetters = "KA",
+     .mutexName = "MORV_Lorvane",
+     .tables = DevTables,
+     .keyFields = DevKeyFields,
+     .fileNameDrops = 0,
+     .probe = kDevProbe,
+     .firstGeneration = {DevFirstPurge, 30},
+     .laterGenerations = {DevPurge, 47}},
+    {.kind = Kind::Prop,
+     .caption = "物业企业",
+     .systemKey = "Brennick",
+     .letter = "W",
+     .reportLetters = "W",
+     .mutexName = "Brennick",
+     .tables = PropTables,
+     .keyFields = PropKeyFields,
+     .fileNameDrops = 2,
+     .probe = kOtherProbe,
+     .firstGeneration = {PropPurge, 9},
+     .laterGenerations = {PropPurge, 9}},
+    {.kind = Kind::Appr,
+     .caption = "估价机构",
+     .systemKey = "Varneth",
+     .letter = "P",
+     .reportLetters = "P",
+     .mutexName = "Varneth",
+     .tables = ApprTables,
+     .keyFields = ApprKeyFields,
+     .fileNameDrops = 2,
+     .probe = kOtherProbe,
+     .firstGeneration = {ApprPurge, 12},
+     .laterGenerations = {ApprPurge, 12}},
+    {.kind = Kind::Brok,
+     .caption = "经济机构",
+     .systemKey = "Solberk",
+     .letter = "B",
+     .reportLetters = "B",
+     .mutexName = "MORV_Solberk",
+     .tables = BrokTables,
+     .keyFields = BrokKeyFields,
+     .fileNameDrops = 0,
+     .probe = kOtherProbe,
+     .firstGeneration = {BrokPurge, 11},
+     .laterGenerations = {BrokPurge, 11}},
+    {.kind = Kind::Demol,
+     .caption = "拆迁企业",
+     .systemKey = "Draventi",
+     .letter = "C",
+     .reportLetters = "C",
+     .mutexName = "MORV_Draventi",
+     .tables = DemolTables,
+     .keyFields = DemolKeyFields,
+     .fileNameDrops = 0,
+     .probe = kOtherProbe,
+     .firstGeneration = {DemolPurge, 9},
+     .laterGenerations = {DemolPurge, 9}},
+};
+
+constexpr bool recordsAreSound() {
+  if (std::size(kRecords) != static_cast<std::size_t>(Kind::kCount)) return false;
+  for (std::size_t i = 0; i < std::size(kRecords); ++i) {
+    const KindRecord& r = kRecords[i];
+    // Kinds are numbered 1, 2, ... in the records' order; the key-field array never outgrows the tables.
+    if (r.kind.number() != static_cast<int>(i) + 1 || r.keyFields.size() > r.tables.size()) return false;
+    if (r.letter.size() != 1 || !r.reportLetters.starts_with(r.letter)) return false;
+    for (const SchemaRules& rules : {r.firstGeneration, r.laterGenerations}) {
+      if (rules.importedEntries < 1 || rules.importedEntries > static_cast<int>(r.tables.size())) return false;
+      for (const PurgeCall& call : rules.purge)
+        if (call.last < 1 || call.first < call.last || call.first > static_cast<int>(r.tables.size())) return false;
+    }
+  }
+  return true;
+}
+static_assert(recordsAreSound());
 static_assert(std::size(DevTables) == 50 && std::size(DevKeyFields) == 47);
 static_assert(std::size(PropTables) == 10 && std::size(PropKeyFields) == 9);
 static_assert(std::size(ApprTables) == 13 && std::size(ApprKeyFields) == 12);
 static_assert(std::size(BrokTables) == 12 && std::size(BrokKeyFields) == 11);
 static_assert(std::size(DemolTables) == 10 && std::size(DemolKeyFields) == 9);
 
-std::size_t index(Kind kind) { return static_cast<std::size_t>(kind.number() - 1); }
+template <std::size_t... I>
+constexpr std::array<Kind, sizeof...(I)> kindsOf(std::index_sequence<I...>) {
+  return {kRecords[I].kind...};
+}
+constexpr auto kKinds = kindsOf(std::make_index_sequence<std::size(kRecords)>());
+
+const KindRecord& recordOf(Kind kind) { return kRecords[static_cast<std::size_t>(kind.number() - 1)]; }
 
 }  // namespace
 
@@ -184,40 +296,14 @@ std::optional<Kind> Kind::fromNumber(int number) {
 
 std::span<const Kind> allKinds() { return kKinds; }
 
-std::string_view kindCaption(Kind kind) { return kCaptions[index(kind)]; }
-std::string_view SystemKeys(Kind kind) { return kSystemKeys[index(kind)]; }
-std::string_view KindLetters(Kind kind) { return kKindLetters[index(kind)]; }
-std::string_view SystemMutexNames(Kind kind) { return kSystemMutexNames[index(kind)]; }
+std::string_view kindCaption(Kind kind) { return recordOf(kind).caption; }
+std::string_view SystemKeys(Kind kind) { return recordOf(kind).systemKey; }
+std::string_view KindLetters(Kind kind) { return recordOf(kind).letter; }
+std::string_view reportLetters(Kind kind) { return recordOf(kind).reportLetters; }
+std::string_view SystemMutexNames(Kind kind) { return recordOf(kind).mutexName; }
 
-std::span<const std::string_view> catalogueTables(Kind kind) {
-  switch (kind.number()) {
-    case 1:
-      return DevTables;
-    case 2:
-      return PropTables;
-    case 3:
-      return ApprTables;
-    case 4:
-      return BrokTables;
-    default:
-      return DemolTables;
-  }
-}
-
-std::span<const std::string_view> catalogueKeyFields(Kind kind) {
-  switch (kind.number()) {
-    case 1:
-      return DevKeyFields;
-    case 2:
-      return PropKeyFields;
-    case 3:
-      return ApprKeyFields;
-    case 4:
-      return BrokKeyFields;
-    default:
-      return DemolKeyFields;
-  }
-}
+std::span<const std::string_view> catalogueTables(Kind kind) { return recordOf(kind).tables; }
+std::span<const std::string_view> catalogueKeyFields(Kind kind) { return recordOf(kind).keyFields; }
 
 int tableCount(Kind kind) { return static_cast<int>(catalogueTables(kind).size()); }
 
@@ -236,19 +322,23 @@ std::string_view keyField(Kind kind, int entry) {
 
 std::string tableFileName(Kind kind, int entry) {
   std::string_view name = tableName(kind, entry);
-  if (kind == Kind::Prop || kind == Kind::Appr) name.remove_prefix(2);
+  name.remove_prefix(std::min(recordOf(kind).fileNameDrops, name.size()));
   return std::string(name) + ".cds";
 }
 
+namespace {
+const SchemaRules& schemaRules(Kind kind, int schemaVersion) {
+  const KindRecord& r = recordOf(kind);
+  return schemaVersion < 2 ? r.firstGeneration : r.laterGenerations;
+}
+}  // namespace
+
 std::vector<PurgeCall> purgeCalls(Kind kind, int schemaVersion) {
-  if (kind == Kind::Dev && schemaVersion < 2) return {{50, 50}, {30, 1}};
-  return {{tableCount(kind), 1}};
+  const auto purge = schemaRules(kind, schemaVersion).purge;
+  return {purge.begin(), purge.end()};
 }
 
-int importedEntryCount(Kind kind, int schemaVersion) {
-  if (kind == Kind::Dev) return schemaVersion < 2 ? 30 : 47;
-  return static_cast<int>(catalogueKeyFields(kind).size());
-}
+int importedEntryCount(Kind kind, int schemaVersion) { return schemaRules(kind, schemaVersion).importedEntries; }
 
 std::string generatorName(std::string_view table) {
   const std::size_t prefix = table.find('_') != std::string_view::npos ? 3 : 2;
@@ -256,9 +346,6 @@ std::string generatorName(std::string_view table) {
   return "GEN_" + asciiUpper(trimBlanks(rest));
 }
 
-SysInfoProbe sysInfoProbe(Kind kind) {
-  if (kind == Kind::Dev) return {"Select * from tb_sys_info ", "FULL_CORPCODE", "DB_Version"};
-  return {"Select * from TBSYSINFO ", "FULLCORPCODE", ""};
-}
+SysInfoProbe sysInfoProbe(Kind kind) { return recordOf(kind).probe; }
 
 }  // namespace halvoris

@@ -13,7 +13,7 @@
 namespace {
 
 int usage() {
-  std::cerr << "usage: halvoris-demo-db --kind 1-5 [--generation 1|2] PATH\n";
+  std::cerr << "usage: halvoris-demo-db --kind 1-" << halvoris::Kind::kCount << " [--generation 1|2] PATH\n";
   return 2;
 }
 

@@ -257,20 +257,12 @@ std::vector<Specs> demolColumns() {
   };
 }
 
-std::vector<Specs> columnSpecs(Kind kind) {
-  switch (kind.number()) {
-    case 1:
-      return devColumns();
-    case 2:
-      return propColumns();
-    case 3:
-      return apprColumns();
-    case 4:
-      return brokColumns();
-    default:
-      return demolColumns();
-  }
-}
+// The column lists of each kind, in the kinds' order. They are written apart from the catalogue,
+// which names the tables, so that tableDefs can refuse a kind whose two disagree.
+constexpr std::vector<Specs> (*kColumnsOfKind[])() = {devColumns, propColumns, apprColumns, brokColumns, demolColumns};
+static_assert(std::size(kColumnsOfKind) == Kind::kCount, "every kind has its column lists");
+
+std::vector<Specs> columnSpecs(Kind kind) { return kColumnsOfKind[static_cast<std::size_t>(kind.number() - 1)](); }
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 // Build-time writer of the command line's manual pages and bash completion, from the command table:
-//   halvoris_cli_docs man TEMPLATE OUT   a page: @SYNOPSIS@ and @PROJECT_VERSION@ filled in, Chinese made breakable
+//   halvoris_cli_docs man TEMPLATE OUT   a page: @SYNOPSIS@, @PROJECT_VERSION@ and the kinds (@KINDS@,
+//                                        @KIND_RANGE@, @KIND_COUNT@) filled in, Chinese made breakable
 //   halvoris_cli_docs completion OUT
 #include <fstream>
 #include <iostream>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "app/cli/command_table.h"
+#include "common/kinds.h"
 
 namespace {
 
@@ -71,6 +73,27 @@ std::string withBreakPoints(const std::string& page) {
   return out;
 }
 
+// The kinds as the page lists them, in its language: each kind's number in bold, then its caption.
+void fillInKinds(std::string& page) {
+  using halvoris::Kind;
+  const bool chinese = page.find("\n.SH 名称\n") != std::string::npos;
+  constexpr std::string_view kCountWords[][2] = {{"one", "一"},   {"two", "二"},   {"three", "三"},
+                                                 {"four", "四"},  {"five", "五"},  {"six", "六"},
+                                                 {"seven", "七"}, {"eight", "八"}, {"nine", "九"}};
+  static_assert(Kind::kCount <= static_cast<int>(std::size(kCountWords)));
+  const auto kinds = halvoris::allKinds();
+  std::string list;
+  for (Kind k : kinds) {
+    const bool last = k == kinds.back();
+    list += ".B " + std::to_string(k.number()) + "\n" + std::string(kindCaption(k)) +
+            (chinese ? (last ? "。" : "，") : (last ? "." : ",")) + "\n";
+  }
+  const std::string first = std::to_string(kinds.front().number()), end = std::to_string(kinds.back().number());
+  replaceAll(page, "@KINDS@\n", list);
+  replaceAll(page, "@KIND_RANGE@", first + (chinese ? " 到 " : " to ") + end);
+  replaceAll(page, "@KIND_COUNT@", std::string(kCountWords[kinds.size() - 1][chinese ? 1 : 0]));
+}
+
 bool write(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);
   out << text;
@@ -92,6 +115,7 @@ int main(int argc, char** argv) {
     }
     replaceAll(text, "@SYNOPSIS@\n", halvoris::cliManSynopsis());
     replaceAll(text, "@PROJECT_VERSION@", HALVORIS_VERSION);
+    fillInKinds(text);
     return write(argv[3], withBreakPoints(text)) ? 0 : 1;
   }
   if (what == "completion" && argc == 3) return write(argv[2], halvoris::cliBashCompletion()) ? 0 : 1;

@@ -3,19 +3,49 @@
 #include <algorithm>
 #include <array>
 #include <iostream>
+#include <string>
 
 #include "app/cli/cli_places.h"
 #include "app/cli/dump_command.h"
 #include "app/cli/import_command.h"
 #include "app/cli/restore_command.h"
 #include "app/cli/test_command.h"
+#include "common/kinds.h"
 
 namespace halvoris {
 
 namespace {
 
 constexpr std::string_view kProgram = "halvoris-cli";
-constexpr std::string_view kKindsLine = "  K: 1 开发企业, 2 物业企业, 3 估价机构, 4 经济机构, 5 拆迁企业\n";
+// The texts that list the kinds, made once from the kinds' records.
+struct KindTexts {
+  std::string usageLine;  // "  K: 1 开发企业, 2 物业企业, ...\n"
+  std::string helpZh, helpEn;
+  std::string ruleZh, ruleEn;  // "1 到 5", "1 to 5"
+  std::string completion;      // offers every kind's number
+};
+
+const KindTexts& kindTexts() {
+  static const KindTexts texts = [] {
+    std::string list, numbers;
+    for (Kind k : allKinds()) {
+      const std::string n = std::to_string(k.number());
+      list += (list.empty() ? "" : ", ") + n + " " + std::string(kindCaption(k));
+      numbers += (numbers.empty() ? "" : " ") + n;
+    }
+    const std::string first = std::to_string(allKinds().front().number());
+    const std::string last = std::to_string(allKinds().back().number());
+    KindTexts t;
+    t.usageLine = "  K: " + list + "\n";
+    t.helpZh = "企业类型：" + list + "；默认为已安装的版本";
+    t.helpEn = "the enterprise kind, " + first + " to " + last + " in that order; default: the installed edition";
+    t.ruleZh = first + " 到 " + last;
+    t.ruleEn = first + " to " + last;
+    t.completion = "COMPREPLY=($(compgen -W '" + numbers + "' -- \"$cur\"))";
+    return t;
+  }();
+  return texts;
+}
 
 const CliOption kHelpOption{"-h, --help", "", {"显示本说明", "show this help"}, nullptr, {}, {}};
 const CliOption kVersionOption{"-V, --version", "", {"显示版本", "show the version"}, nullptr, {}, {}};
@@ -23,14 +53,14 @@ const CliOption kVersionOption{"-V, --version", "", {"显示版本", "show the v
 const std::array<CliOption, 6> kOptions{{
     {"--kind",
      "K",
-     {"企业类型：1 开发企业, 2 物业企业, 3 估价机构, 4 经济机构, 5 拆迁企业；默认为已安装的版本",
-      "the enterprise kind, 1 to 5 in that order; default: the installed edition"},
+     {kindTexts().helpZh, kindTexts().helpEn},
      [](CliOptions& o, const std::string& v) {
+       static_assert(Kind::kCount <= 9, "a kind's number is one digit");
        if (v.size() == 1) o.kind = Kind::fromNumber(v[0] - '0');
        return v.size() == 1 && o.kind.has_value();
      },
-     {"1 到 5", "1 to 5"},
-     "COMPREPLY=($(compgen -W '1 2 3 4 5' -- \"$cur\"))"},
+     {kindTexts().ruleZh, kindTexts().ruleEn},
+     kindTexts().completion},
     {"--db",
      "PATH",
      {"本地数据库路径；默认为该版本的 DBLocPath 设置；host:path 连接到服务器",
@@ -274,7 +304,7 @@ std::string cliUsage() {
   constexpr std::string_view kHead = "用法 / usage: ";
   for (const CliCommand& c : kCommands)
     s += (s.empty() ? std::string(kHead) : std::string(14, ' ')) + commandLine(c) + "\n";
-  s += kKindsLine;
+  s += kindTexts().usageLine;
   s += "     （默认为已安装的版本 / default: the installed edition）\n";
   s += "  PATH: 本地数据库，默认为该版本的 DBLocPath 设置\n";
   s += "        the local database (default: the edition's DBLocPath setting)\n";

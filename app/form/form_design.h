@@ -5,6 +5,8 @@
 #include <iterator>
 #include <string_view>
 
+#include "common/kinds.h"
+
 namespace halvoris::design {
 
 // The controls, in the order of the design.
@@ -27,8 +29,8 @@ enum Control {
 };
 
 inline constexpr int kClientWidth = 554, kClientHeight = 385;
-inline constexpr int kPanelBorderWidth = 2;  // between a panel's two bevels
-inline constexpr int kCorpTypeColumns = 5;
+inline constexpr int kPanelBorderWidth = 2;            // between a panel's two bevels
+inline constexpr int kCorpTypeColumns = Kind::kCount;  // every kind on one row
 inline constexpr int kDesignDpi = 96;
 // The window's font: "宋体", characters 12 pixels high at 96 DPI.
 inline constexpr std::string_view kFontFace = "宋体";

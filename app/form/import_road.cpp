@@ -40,13 +40,13 @@ bool reportNameFits(Kind kind, std::string_view fileName) {
   const std::string_view name = sep == std::string_view::npos ? fileName : fileName.substr(sep + 1);
   if (name.empty()) return false;
   const char first = asciiUpper(name[0]);
-  return std::string_view(&first, 1) == KindLetters(kind) || (kind == Kind::Dev && first == 'A');
+  return reportLetters(kind).find(first) != std::string_view::npos;
 }
 
 Detail reportNameDetail(Kind kind, std::string_view fileName) {
-  const std::string letter(KindLetters(kind));
-  std::string rule = "规则: " + std::string(kindCaption(kind)) + "的上报文件名以字母 " + letter;
-  if (kind == Kind::Dev) rule += " 或 A";
+  const std::string_view letters = reportLetters(kind);
+  std::string rule = "规则: " + std::string(kindCaption(kind)) + "的上报文件名以字母 " + std::string(1, letters[0]);
+  for (const char other : letters.substr(1)) rule += std::string(" 或 ") + other;
   rule += " 开头（不分大小写）。";
   return {"数据文件: " + shownPath(std::string(fileName)), rule};
 }

@@ -356,7 +356,7 @@ LRESULT TFrmMain::handle(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void TFrmMain::command(int id, int code) {
   if (code != BN_CLICKED) return;
-  if (id >= kItemId && id < kItemId + 5) {
+  if (id >= kItemId && id < kItemId + Kind::kCount) {
     // Clicking the selected item again changes nothing and reports no click.
     const int index = id - kItemId;
     if (index == selected_) return;
@@ -381,7 +381,7 @@ void TFrmMain::command(int id, int code) {
 
 void TFrmMain::moveTabStop() {
   // The radio group is one stop of the tab order: its selected item, else its first.
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < Kind::kCount; ++i) {
     LONG_PTR style = GetWindowLongPtrW(items_[i], GWL_STYLE);
     const bool stop = i == (selected_ >= 0 ? selected_ : 0);
     style = stop ? (style | WS_TABSTOP) : (style & ~static_cast<LONG_PTR>(WS_TABSTOP));
@@ -392,8 +392,9 @@ void TFrmMain::moveTabStop() {
 void TFrmMain::setCaption(std::string_view text) { SetWindowTextW(hwnd_, wideFromUtf8(text).c_str()); }
 
 void TFrmMain::setItemIndex(int index) {
-  selected_ = index >= 0 && index < 5 ? index : -1;
-  for (int i = 0; i < 5; ++i) SendMessageW(items_[i], BM_SETCHECK, i == selected_ ? BST_CHECKED : BST_UNCHECKED, 0);
+  selected_ = index >= 0 && index < Kind::kCount ? index : -1;
+  for (int i = 0; i < Kind::kCount; ++i)
+    SendMessageW(items_[i], BM_SETCHECK, i == selected_ ? BST_CHECKED : BST_UNCHECKED, 0);
   moveTabStop();
 }
 

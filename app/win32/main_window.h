@@ -12,6 +12,7 @@
 #include "app/form/form_window.h"
 #include "app/win32/file_dialog.h"
 #include "common/dialogs.h"
+#include "common/kinds.h"
 #include "data/unit_data.h"
 
 namespace halvoris::win32 {
@@ -92,7 +93,7 @@ class TFrmMain : public FormWindow {
   bool endsApplication_;
   HWND hwnd_ = nullptr;
   HWND controls_[kControlCount] = {};
-  HWND items_[5] = {};
+  HWND items_[Kind::kCount] = {};  // one radio item per kind
   HWND browse_[2] = {};
   HFONT font_ = nullptr;
   int dpi_ = 96;

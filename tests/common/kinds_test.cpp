@@ -17,20 +17,21 @@ TEST(Kinds, OnlyOneToFiveAreKinds) {
 TEST(Kinds, PerKindConstants) {
   struct Row {
     Kind kind;
-    const char *caption, *key, *letter, *mutex;
+    const char *caption, *key, *letter, *reportLetters, *mutex;
   };
   const Row rows[] = {
-      {Kind::Dev, "开发企业", "Tamsik", "K", "MORV_Lorvane"},
-      {Kind::Prop, "物业企业", "Brennick", "W", "Brennick"},
-      {Kind::Appr, "估价机构", "Varneth", "P", "Varneth"},
-      {Kind::Brok, "经济机构", "Solberk", "B", "MORV_Solberk"},
-      {Kind::Demol, "拆迁企业", "Draventi", "C", "MORV_Draventi"},
+      {Kind::Dev, "开发企业", "Tamsik", "K", "KA", "MORV_Lorvane"},
+      {Kind::Prop, "物业企业", "Brennick", "W", "W", "Brennick"},
+      {Kind::Appr, "估价机构", "Varneth", "P", "P", "Varneth"},
+      {Kind::Brok, "经济机构", "Solberk", "B", "B", "MORV_Solberk"},
+      {Kind::Demol, "拆迁企业", "Draventi", "C", "C", "MORV_Draventi"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.kind.number());
     EXPECT_EQ(kindCaption(r.kind), r.caption);
     EXPECT_EQ(SystemKeys(r.kind), r.key);
     EXPECT_EQ(KindLetters(r.kind), r.letter);
+    EXPECT_EQ(reportLetters(r.kind), r.reportLetters);
     EXPECT_EQ(SystemMutexNames(r.kind), r.mutex);
   }
 }

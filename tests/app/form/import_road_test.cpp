@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "common/folders.h"
 #include "common/kinds.h"
@@ -39,6 +40,20 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{1, "C:\\data/K0001.dat", kSlashSeparates},
                       NameCase{1, "/data/x/K1.dat", kSlashSeparates}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// The refusal names every letter the name may begin with, and no other.
+TEST(ReportNameRule, TheRefusalNamesTheLettersThatFit) {
+  const std::pair<Kind, std::string> cases[] = {
+      {Kind::Dev, "规则: 开发企业的上报文件名以字母 K 或 A 开头（不分大小写）。"},
+      {Kind::Appr, "规则: 估价机构的上报文件名以字母 P 开头（不分大小写）。"},
+      {Kind::Demol, "规则: 拆迁企业的上报文件名以字母 C 开头（不分大小写）。"},
+  };
+  for (const auto& [kind, rule] : cases) {
+    const Detail d = reportNameDetail(kind, "x.dat");
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_EQ(d[1], rule);
+  }
+}
 
 }  // namespace
 }  // namespace halvoris::test
