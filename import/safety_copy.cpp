@@ -19,7 +19,7 @@
 #include "import/report/zip_file.h"
 #include "import/run_failure_detail.h"
 #include "import/tablefile/table_file_writer.h"
-#include "import/zip_writer.h"
+#include "import/report/zip_writer.h"
 
 #ifndef HALVORIS_VERSION
 #define HALVORIS_VERSION "unknown"

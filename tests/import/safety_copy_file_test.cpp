@@ -12,7 +12,7 @@
 #include "import/safety_copy.h"
 #include "import/tablefile/table_file.h"
 #include "import/tablefile/table_file_writer.h"
-#include "import/zip_writer.h"
+#include "import/report/zip_writer.h"
 #include "testkit/platform.h"
 
 namespace halvoris::test {
