@@ -1,14 +1,12 @@
 #include "import/safety_copy.h"
 
-#include <zip.h>
-
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
-#include <memory>
 #include <sstream>
 #include <system_error>
 
+#include "common/ascii_case.h"
 #include "common/file_time.h"
 #include "common/folders.h"
 #include "common/native_path.h"
@@ -16,10 +14,10 @@
 #include "common/text.h"
 #include "common/user_folders.h"
 #include "data/client/database_error.h"
-#include "import/report/zip_file.h"
+#include "import/report/report_archive.h"
+#include "import/report/zip_writer.h"
 #include "import/run_failure_detail.h"
 #include "import/tablefile/table_file_writer.h"
-#include "import/report/zip_writer.h"
 
 #ifndef HALVORIS_VERSION
 #define HALVORIS_VERSION "unknown"
@@ -382,24 +380,25 @@ std::optional<SafetyRecord> parseSafetyRecord(std::string_view text) {
 }
 
 std::optional<SafetyRecord> readSafetyRecord(const std::string& path) {
-  int error = 0;
-  zip_t* za = openZipFile(path, ZIP_RDONLY, error);
-  if (!za) return std::nullopt;
-  std::unique_ptr<zip_t, decltype(&zip_discard)> archive(za, zip_discard);
-  const zip_int64_t index = zip_name_locate(za, std::string(kSafetyRecordEntry).c_str(), ZIP_FL_NOCASE);
-  if (index < 0) return std::nullopt;
-  zip_stat_t st;
-  zip_stat_init(&st);
-  if (zip_stat_index(za, static_cast<zip_uint64_t>(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
-      st.size > (1u << 20))
-    return std::nullopt;
-  zip_file_t* f = zip_fopen_index(za, static_cast<zip_uint64_t>(index), 0);
-  if (!f) return std::nullopt;
-  std::string text(static_cast<std::size_t>(st.size), '\0');
-  const zip_int64_t n = zip_fread(f, text.data(), st.size);
-  zip_fclose(f);
-  if (n < 0 || static_cast<zip_uint64_t>(n) != st.size) return std::nullopt;
-  return parseSafetyRecord(text);
+  // Through the reader's checks, as the restore's unpacking will read the same file.
+  try {
+    const ReportArchive archive(path);
+    for (std::size_t i = 0; i < archive.count(); ++i) {
+      if (!equalsIgnoringAsciiCase(archive.records()[i].name, kSafetyRecordEntry)) continue;
+      const std::optional<ArchiveEntry> entry = archive.entry(i);
+      if (!entry || entry->size > (1u << 20)) return std::nullopt;
+      EntryStream stream = archive.open(*entry);
+      std::string text;
+      text.reserve(static_cast<std::size_t>(entry->size));
+      char buffer[8192];
+      while (const std::size_t n = stream.read(buffer, sizeof buffer)) text.append(buffer, n);
+      stream.close();
+      return parseSafetyRecord(text);
+    }
+  } catch (const UnpackFailure&) {
+    // No archive, or a damaged one: not a copy that could be restored.
+  }
+  return std::nullopt;
 }
 
 void settleSafetyCopy(SafetyCopy& copy, CopiedRunEnd end, const std::string& spare) {
