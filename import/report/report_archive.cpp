@@ -133,6 +133,14 @@ ReportArchive::ReportArchive(const std::string& path) {
   records_ = std::move(index.records);
 }
 
+bool startsAsZipArchive(const std::string& path) {
+  std::ifstream in(pathFromNative(path), std::ios::binary);
+  char head[4] = {};
+  in.read(head, 4);
+  return in.gcount() == 4 && head[0] == 'P' && head[1] == 'K' &&
+         ((head[2] == 3 && head[3] == 4) || (head[2] == 5 && head[3] == 6));
+}
+
 void ReportArchive::Closer::operator()(zip* archive) const { zip_discard(archive); }
 void EntryStream::Closer::operator()(zip_file* file) const { zip_fclose(file); }
 

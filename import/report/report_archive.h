@@ -79,4 +79,8 @@ class ReportArchive {
   std::vector<CentralRecord> records_;
 };
 
+// Whether the file at `path` begins as a ZIP archive does: with an entry's local header, or with
+// the end record of an archive without entries. Nothing else of it is checked.
+bool startsAsZipArchive(const std::string& path);
+
 }  // namespace halvoris
