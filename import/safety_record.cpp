@@ -1,9 +1,11 @@
+#include "import/safety_record.h"
+
 #include <algorithm>
 #include <sstream>
 
+#include "common/kinds.h"
 #include "common/native_path.h"
 #include "import/run_failure_detail.h"
-#include "import/safety_copy.h"
 
 namespace halvoris {
 

@@ -2,7 +2,7 @@
 
 #include "common/ascii_case.h"
 #include "import/report/report_archive.h"
-#include "import/safety_copy.h"
+#include "import/safety_record.h"
 
 namespace halvoris {
 
