@@ -16,35 +16,17 @@
 #include "common/dialogs.h"
 #include "common/kinds.h"
 #include "data/client/statement.h"
+#include "import/safety_record.h"
 #include "import/table_digest.h"
 
 namespace halvoris {
 
-// The archive entry that makes a report data file a safety copy; no table file has this name.
-inline constexpr std::string_view kSafetyRecordEntry = "HALVORIS-SAFETY-COPY.txt";
 // Copies of committed runs kept per database; older ones are removed after a commit.
 inline constexpr std::size_t kSafetyCopiesKept = 5;
 // Ends the name of a copy whose run has not committed (yet, or ever): "<...>-uncommitted.dat".
 inline constexpr std::string_view kUncommittedCopyMark = "-uncommitted";
 // The first half of the message when the copy cannot be written (the import stops before the purge).
 inline constexpr std::string_view kSafetyCopyFailedPrefix = "保存数据库原有数据出错，";
-
-struct SafetyRecord {
-  struct Count {
-    std::string name;
-    std::int64_t value = 0;
-    friend bool operator==(const Count&, const Count&) = default;
-  };
-  std::string tool;  // "halvoris VERSION"
-  std::string time;  // local time, "YYYY-MM-DD HH:MM:SS"
-  int kind = 0;
-  std::string database;  // the path as opened, in the platform's file-name encoding
-  std::string corpCode;  // the database's enterprise code as stored (code page 936)
-  int schemaGeneration = 0;
-  std::vector<Count> tables;      // rows of each table copied, in catalogue order
-  std::vector<Count> generators;  // each generator's value at the time of the copy
-  friend bool operator==(const SafetyRecord&, const SafetyRecord&) = default;
-};
 
 struct SafetyCopy {
   std::string path;  // in the platform's file-name encoding
@@ -79,12 +61,6 @@ SafetyCopy writeSafetyCopy(db::Database& database, db::Transaction& transaction,
 // that the caller's work goes on meanwhile (a tenth of a second per 15 MB); "" when the file
 // cannot be read.
 std::future<std::string> fingerprintSafetyCopy(const std::string& path);
-
-std::string formatSafetyRecord(const SafetyRecord& record);
-std::optional<SafetyRecord> parseSafetyRecord(std::string_view text);
-// The record entry of the archive at `path`; nothing when the file is no archive or holds no
-// valid record (a report of the editions).
-std::optional<SafetyRecord> readSafetyRecord(const std::string& path);
 
 // What became of the database in the run that wrote a copy, as far as the run knows.
 enum class CopiedRunEnd {

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
@@ -120,12 +119,7 @@ void dumpReport(const std::string& path, std::ostream& out) {
 
 bool isReport(const std::string& path) {
   const std::string ext = asciiUpper(nativeFromPath(pathFromNative(path).extension()));
-  if (ext == ".DAT") return true;
-  std::ifstream in(pathFromNative(path), std::ios::binary);
-  char head[4] = {};
-  in.read(head, 4);
-  return in.gcount() == 4 && head[0] == 'P' && head[1] == 'K' &&
-         ((head[2] == 3 && head[3] == 4) || (head[2] == 5 && head[3] == 6));
+  return ext == ".DAT" || startsAsZipArchive(path);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "import/report/report_archive.h"
 
+#include <zip.h>
+
 #include <filesystem>
 #include <fstream>
 #include <new>
@@ -131,7 +133,18 @@ ReportArchive::ReportArchive(const std::string& path) {
   records_ = std::move(index.records);
 }
 
-std::optional<ArchiveEntry> ReportArchive::entry(zip_uint64_t index) const {
+bool startsAsZipArchive(const std::string& path) {
+  std::ifstream in(pathFromNative(path), std::ios::binary);
+  char head[4] = {};
+  in.read(head, 4);
+  return in.gcount() == 4 && head[0] == 'P' && head[1] == 'K' &&
+         ((head[2] == 3 && head[3] == 4) || (head[2] == 5 && head[3] == 6));
+}
+
+void ReportArchive::Closer::operator()(zip* archive) const { zip_discard(archive); }
+void EntryStream::Closer::operator()(zip_file* file) const { zip_fclose(file); }
+
+std::optional<ArchiveEntry> ReportArchive::entry(std::uint64_t index) const {
   zip_t* za = archive_.get();
   const char* raw = zip_get_name(za, index, ZIP_FL_ENC_RAW);
   const char* strict = raw ? zip_get_name(za, index, ZIP_FL_ENC_STRICT) : nullptr;

@@ -2,9 +2,8 @@
 // A report data file opened for reading, with every check the unpacking makes: the spanning
 // marker, our own reading of the layout, libzip's reading of the same directory, the names, the
 // encryption and methods, and each entry's stated length and CRC. The unpacking writes the
-// entries into the work folder through it; the dump command reads them in memory.
-
-#include <zip.h>
+// entries into the work folder through it; the dump command reads them in memory. Only this folder
+// speaks to libzip: its types are named here, never used outside.
 
 #include <cstdint>
 #include <memory>
@@ -14,6 +13,9 @@
 
 #include "import/report/central_index.h"
 #include "import/report/unpack.h"
+
+struct zip;
+struct zip_file;
 
 namespace halvoris {
 
@@ -28,7 +30,7 @@ struct UnpackFailure {
 
 // An entry that becomes a file: its name decoded and the stat checks passed.
 struct ArchiveEntry {
-  zip_uint64_t index = 0;
+  std::uint64_t index = 0;
   std::string name;      // the stored name in UTF-8, folders included
   std::string bareName;  // what the unpacking names its file
   std::uint64_t size = 0;
@@ -45,11 +47,11 @@ class EntryStream {
  private:
   friend class ReportArchive;
   struct Closer {
-    void operator()(zip_file_t* zf) const { zip_fclose(zf); }
+    void operator()(zip_file* file) const;
   };
-  EntryStream(zip_file_t* file, const ArchiveEntry& entry) : file_(file), name_(entry.name), size_(entry.size) {}
+  EntryStream(zip_file* file, const ArchiveEntry& entry) : file_(file), name_(entry.name), size_(entry.size) {}
 
-  std::unique_ptr<zip_file_t, Closer> file_;
+  std::unique_ptr<zip_file, Closer> file_;
   std::string name_;
   std::uint64_t size_ = 0, total_ = 0;
 };
@@ -63,18 +65,22 @@ class ReportArchive {
   std::size_t count() const { return records_.size(); }
   // The central records, in entry order.
   const std::vector<CentralRecord>& records() const { return records_; }
-  zip_t* handle() const { return archive_.get(); }
+  zip* handle() const { return archive_.get(); }
 
   // Entry `index`, or nothing when it names no file (a folder entry and the like).
-  std::optional<ArchiveEntry> entry(zip_uint64_t index) const;
+  std::optional<ArchiveEntry> entry(std::uint64_t index) const;
   EntryStream open(const ArchiveEntry& entry) const;
 
  private:
   struct Closer {
-    void operator()(zip_t* za) const { zip_discard(za); }
+    void operator()(zip* archive) const;
   };
-  std::unique_ptr<zip_t, Closer> archive_;
+  std::unique_ptr<zip, Closer> archive_;
   std::vector<CentralRecord> records_;
 };
+
+// Whether the file at `path` begins as a ZIP archive does: with an entry's local header, or with
+// the end record of an archive without entries. Nothing else of it is checked.
+bool startsAsZipArchive(const std::string& path);
 
 }  // namespace halvoris

@@ -9,10 +9,10 @@
 #include "common/native_path.h"
 #include "common/text.h"
 #include "import/report/unpack.h"
+#include "import/report/zip_writer.h"
 #include "import/safety_copy.h"
 #include "import/tablefile/table_file.h"
 #include "import/tablefile/table_file_writer.h"
-#include "import/zip_writer.h"
 #include "testkit/platform.h"
 
 namespace halvoris::test {
@@ -134,6 +134,15 @@ TEST_F(SafetyFile, ATableFileAndARecordMakeACopy) {
   }
   EXPECT_FALSE(readSafetyRecord(plain));
   EXPECT_FALSE(readSafetyRecord(path("absent.dat")));
+
+  // A record whose bytes no longer match their CRC is no copy to restore.
+  std::string bytes = readFile(archive);
+  const std::size_t at = bytes.find("table: TB_CORP_BASIC_INFO 2\n");
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + 26] = '3';
+  const std::string changed = path("changed.dat");
+  std::ofstream(pathFromNative(changed), std::ios::binary) << bytes;
+  EXPECT_FALSE(readSafetyRecord(changed));
 }
 
 TEST(SafetyRecordText, ReadsBackAsWritten) {

@@ -137,6 +137,21 @@ TEST_F(DumpCommand, NamesInAnyCaseAreReportsAndTableFiles) {
   }
 }
 
+// A file of another name is a report when it begins as an archive does, a table file otherwise.
+TEST_F(DumpCommand, AnArchiveOfAnyNameIsReadAsAReport) {
+  const std::string small = TableFileWriter({{"ID", FieldType::Int16}}).addRow({7}).bytes();
+  const DumpRun zip = dump({report("K3.zip", {{"TB_A.cds", small}})});
+  ASSERT_EQ(zip.code, 0) << zip.err;
+  EXPECT_EQ(lines(zip.out).front(), "{\"entry\":\"TB_A.cds\"}");
+
+  const std::string empty = path("e.bin");
+  std::ofstream(empty, std::ios::binary) << std::string("PK\5\6", 4) + std::string(18, '\0');
+  const DumpRun none = dump({empty});
+  EXPECT_EQ(none.code, 1);
+  EXPECT_EQ(none.err,
+            "halvoris-cli dump: " + empty + ": 其中没有表文件\n" + empty + ": the file holds no table file\n");
+}
+
 TEST_F(DumpCommand, FailsWithTheReason) {
   std::ofstream(path("bad.cds"), std::ios::binary) << "garbage";
   std::ofstream(path("empty.cds"), std::ios::binary).close();

@@ -1,4 +1,4 @@
-#include "import/zip_writer.h"
+#include "import/report/zip_writer.h"
 
 #include <zlib.h>
 
