@@ -129,21 +129,6 @@ TEST_P(Import, YesReplacesTheRowsAndReportsSuccess) {
   EXPECT_EQ(rowCounts(), designed);
 }
 
-// The safety copies of a database in the user's state folder, oldest first.
-std::vector<std::string> safetyCopiesOf(const std::string& database) {
-  std::vector<std::pair<std::string, std::string>> found;
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(pathFromNative(defaultSafetyFolder()), ec), end; !ec && it != end;
-       it.increment(ec)) {
-    const std::string path = nativeFromPath(it->path());
-    if (const auto r = readSafetyRecord(path); r && r->database == database) found.push_back({r->time + path, path});
-  }
-  std::sort(found.begin(), found.end());
-  std::vector<std::string> out;
-  for (const auto& f : found) out.push_back(f.second);
-  return out;
-}
-
 // A safety copy chosen as the report is recognised by its record, whatever its name, and the
 // import button asks whether to put the database back as it was.
 TEST_F(OnDatabase, ASafetyCopyChosenAsTheReportPutsTheDatabaseBack) {
