@@ -198,28 +198,15 @@ TEST_F(OnDatabase, RunningEditionIsNamedAndNothingIsTried) {
   EXPECT_FALSE(NamedMutex(SystemMutexNames(Kind::Prop)).alreadyExisted());
 }
 
+// An import of many rows, ready to go: what the recording window alone records of the run.
 class DuringTheRun : public OnDatabase {
  protected:
   void SetUp() override {
     openOn(Kind::Dev);
-    before = rowCounts();
     const std::string report = inFolder("K-many.dat");
     testkit::writeBytes(report, reportWithManyRows(Kind::Dev));
     setReport(report);
   }
-  // At the bar's first step past the purge, on the window's thread.
-  void atFirstCopy(std::function<void()> action) {
-    window.onProgress = [this, action = std::move(action)](int position) {
-      if (position == 4 && !acted) {
-        acted = true;
-        runningThen = f->running();
-        action();
-      }
-    };
-  }
-
-  std::vector<int> before;
-  bool acted = false, runningThen = false;
 };
 
 TEST_F(DuringTheRun, TheWindowKeepsAnsweringAndTheBarMovesOnItsThread) {
@@ -239,32 +226,6 @@ TEST_F(DuringTheRun, TheWindowKeepsAnsweringAndTheBarMovesOnItsThread) {
   expected.push_back(50);
   EXPECT_EQ(window.positions, expected);
   expectIdle();
-}
-
-TEST_F(DuringTheRun, TheEndOfTheSessionCancelsWithoutAsking) {
-  dialogs.answers = {true};
-  std::optional<testkit::PauseRunAt> pause;
-  pause.emplace("table-2");
-  bool ended = false;
-  atFirstCopy([&] {
-    f->sessionEnding(StopCause::LogOff);
-    f->sessionEnds(StopCause::LogOff);
-    // By now the run is over: the process may go.
-    ended = true;
-  });
-  click(FormControl::btnOK);
-  ASSERT_TRUE(ended);
-  // Nobody is there to read a box once the session ends.
-  EXPECT_EQ(withoutDetails(dialogs.boxes), std::vector<Box>{kConfirm});
-  dm->CloseDatabase();
-  EXPECT_EQ(rowCounts(), before);
-  // Where the session goes on after all, so does the window.
-  pause.reset();
-  dialogs.boxes.clear();
-  dialogs.answers = {true};
-  window.onProgress = nullptr;
-  click(FormControl::btnOK);
-  EXPECT_EQ(withoutDetails(dialogs.boxes), (std::vector<Box>{kConfirm, kImported}));
 }
 
 // A restore runs on its own thread too, and the close cancels it the same way.

@@ -3,6 +3,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "app/form/import_road.h"
 #include "common/native_path.h"
@@ -315,6 +320,31 @@ TEST_F(DuringTheRun, CloseAnsweredNoLetsTheImportGoOn) {
   fe->expectIdle();
   dm->CloseDatabase();
   EXPECT_EQ(rowCount(2), 20000);
+}
+
+TEST_F(DuringTheRun, TheEndOfTheSessionCancelsWithoutAsking) {
+  dialogs.answers = {true};
+  std::optional<testkit::PauseRunAt> pause;
+  pause.emplace("table-2");
+  bool ended = false;
+  atFirstCopy([&] {
+    fe->handlers().sessionEnding(StopCause::LogOff);
+    fe->handlers().sessionEnds(StopCause::LogOff);
+    // By now the run is over: the process may go.
+    ended = true;
+  });
+  fe->click(FormControl::btnOK);
+  ASSERT_TRUE(ended);
+  // Nobody is there to read a box once the session ends.
+  EXPECT_EQ(withoutDetails(dialogs.boxes), std::vector<Box>{kConfirm});
+  dm->CloseDatabase();
+  EXPECT_EQ(rowCounts(), before);
+  // Where the session goes on after all, so does the window.
+  pause.reset();
+  dialogs.boxes.clear();
+  dialogs.answers = {true};
+  fe->click(FormControl::btnOK);
+  EXPECT_EQ(withoutDetails(dialogs.boxes), (std::vector<Box>{kConfirm, kImported}));
 }
 
 }  // namespace
