@@ -2,14 +2,19 @@
 // A window test over a demo database of a kind, named in the registry as the installed edition's
 // database, whichever toolkit draws the window; and the cases the import tests of both windows read.
 
+#include <algorithm>
+#include <filesystem>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/form/form_handlers.h"
 #include "app/form/import_road.h"
 #include "common/kinds.h"
+#include "common/native_path.h"
 #include "common/settings.h"
+#include "import/safety_copy.h"
 #include "testkit/demo_report.h"
 #include "testkit/firebird_fixture.h"
 #include "testkit/recording_dialogs.h"
@@ -61,6 +66,21 @@ inline const testkit::Box kConnected{"成功连接到数据库。", "信息", Me
 // entry has moved the bar to 4.
 inline std::string reportWithManyRows(Kind kind) {
   return testkit::buildReportFile(testkit::withManyRows(testkit::demoReportContent(kind), 2, 20000));
+}
+
+// The safety copies of a database in the user's state folder, oldest first.
+inline std::vector<std::string> safetyCopiesOf(const std::string& database) {
+  std::vector<std::pair<std::string, std::string>> found;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(pathFromNative(defaultSafetyFolder()), ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string path = nativeFromPath(it->path());
+    if (const auto r = readSafetyRecord(path); r && r->database == database) found.push_back({r->time + path, path});
+  }
+  std::sort(found.begin(), found.end());
+  std::vector<std::string> out;
+  for (const auto& f : found) out.push_back(f.second);
+  return out;
 }
 
 struct NameCase {

@@ -106,6 +106,47 @@ class RecordingWindow : public FormWindow {
   } wake_;
 };
 
+// What the user can do: a control out of use takes no click.
+inline void userClickItem(RecordingWindow& window, FormHandlers& f, int index) {
+  if (!window.isEnabled(FormControl::Panel3) || index == window.item) return;
+  window.item = index;
+  f.RdGp_CorpTypeClick();
+}
+inline void userClick(RecordingWindow& window, FormHandlers& f, FormControl button) {
+  if (!window.isEnabled(button)) return;
+  switch (button) {
+    case FormControl::btnTestConnect:
+      return f.btnTestConnectClick();
+    case FormControl::btnOK:
+      return f.btnOKClick();
+    case FormControl::btnCancel:
+      return f.btnCancelClick();
+    default:
+      FAIL() << "not a button";
+  }
+}
+inline void userBrowse(RecordingWindow& window, FormHandlers& f, FileEdit edit) {
+  const FormControl panel = edit == FileEdit::DBFilename ? FormControl::Panel1 : FormControl::Panel2;
+  if (window.isEnabled(panel)) f.browseClicked(edit);
+}
+
+// Idle: every input enabled, the bar hidden, the default cursor.
+inline void expectFormIdle(const RecordingWindow& window, const FormHandlers& f,
+                           const testkit::RecordingDialogs& dialogs) {
+  EXPECT_FALSE(f.busy());
+  for (int c = 0; c < 6; ++c) EXPECT_TRUE(window.enabled[c]) << "control " << c;
+  EXPECT_FALSE(window.progressVisible);
+  EXPECT_EQ(dialogs.cursor, ScreenCursor::Default);
+}
+// Busy: the panels, btnTestConnect and btnOK out of use, btnCancel in use, the bar shown
+// empty, the hourglass.
+inline bool formLocked(const RecordingWindow& window, const FormHandlers& f, const testkit::RecordingDialogs& dialogs) {
+  using C = FormControl;
+  return f.busy() && !window.isEnabled(C::Panel1) && !window.isEnabled(C::Panel2) && !window.isEnabled(C::Panel3) &&
+         !window.isEnabled(C::btnTestConnect) && !window.isEnabled(C::btnOK) && window.isEnabled(C::btnCancel) &&
+         window.progressVisible && window.progressPosition() < 1 && dialogs.cursor == ScreenCursor::HourGlass;
+}
+
 class FormTest : public WindowFixtureBase {
  protected:
   // FormCreate runs here: set the registry up first.
@@ -126,45 +167,11 @@ class FormTest : public WindowFixtureBase {
     dm.reset();
   }
 
-  // What the user can do: a control out of use takes no click.
-  void clickItem(int index) {
-    if (!window.isEnabled(FormControl::Panel3) || index == window.item) return;
-    window.item = index;
-    f->RdGp_CorpTypeClick();
-  }
-  void click(FormControl button) {
-    if (!window.isEnabled(button)) return;
-    switch (button) {
-      case FormControl::btnTestConnect:
-        return f->btnTestConnectClick();
-      case FormControl::btnOK:
-        return f->btnOKClick();
-      case FormControl::btnCancel:
-        return f->btnCancelClick();
-      default:
-        FAIL() << "not a button";
-    }
-  }
-  void browse(FileEdit edit) {
-    const FormControl panel = edit == FileEdit::DBFilename ? FormControl::Panel1 : FormControl::Panel2;
-    if (window.isEnabled(panel)) f->browseClicked(edit);
-  }
-
-  // Idle: every input enabled, the bar hidden, the default cursor.
-  void expectIdle() const {
-    EXPECT_FALSE(f->busy());
-    for (int c = 0; c < 6; ++c) EXPECT_TRUE(window.enabled[c]) << "control " << c;
-    EXPECT_FALSE(window.progressVisible);
-    EXPECT_EQ(dialogs.cursor, ScreenCursor::Default);
-  }
-  // Busy: the panels, btnTestConnect and btnOK out of use, btnCancel in use, the bar shown
-  // empty, the hourglass.
-  bool locked() const {
-    using C = FormControl;
-    return f->busy() && !window.isEnabled(C::Panel1) && !window.isEnabled(C::Panel2) && !window.isEnabled(C::Panel3) &&
-           !window.isEnabled(C::btnTestConnect) && !window.isEnabled(C::btnOK) && window.isEnabled(C::btnCancel) &&
-           window.progressVisible && window.progressPosition() < 1 && dialogs.cursor == ScreenCursor::HourGlass;
-  }
+  void clickItem(int index) { userClickItem(window, *f, index); }
+  void click(FormControl button) { userClick(window, *f, button); }
+  void browse(FileEdit edit) { userBrowse(window, *f, edit); }
+  void expectIdle() const { expectFormIdle(window, *f, dialogs); }
+  bool locked() const { return formLocked(window, *f, dialogs); }
 
   RecordingWindow window;
   std::unique_ptr<FormHandlers> f;
