@@ -6,31 +6,12 @@
 #include "common/native_path.h"
 #include "common/shown_path.h"
 #include "common/text.h"
+#include "common/utf8.h"
 #include "data/engine_detail.h"
 
 namespace halvoris {
 
 namespace {
-
-bool validUtf8(std::string_view s) {
-  for (std::size_t i = 0; i < s.size();) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    std::size_t n = 0;
-    if (c >= 0xc2 && c <= 0xdf)
-      n = 1;
-    else if (c >= 0xe0 && c <= 0xef)
-      n = 2;
-    else if (c >= 0xf0 && c <= 0xf4)
-      n = 3;
-    else if (c >= 0x80)
-      return false;
-    if (s.size() - i <= n) return false;
-    for (std::size_t k = 1; k <= n; ++k)
-      if ((static_cast<unsigned char>(s[i + k]) & 0xc0) != 0x80) return false;
-    i += n + 1;
-  }
-  return true;
-}
 
 std::string fileName(const std::string& path) {
   const std::size_t sep = path.find_last_of("/\\");
@@ -87,7 +68,7 @@ bool concernsAnEntry(UnpackError e) {
 
 }  // namespace
 
-std::string shownText(std::string_view text) { return validUtf8(text) ? std::string(text) : cp936ToUtf8(text); }
+std::string shownText(std::string_view text) { return isUtf8(text) ? std::string(text) : cp936ToUtf8(text); }
 
 std::string systemErrorLine(int error) {
   if (error == 0) return "系统错误: 未知";
