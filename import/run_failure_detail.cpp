@@ -13,11 +13,6 @@ namespace halvoris {
 
 namespace {
 
-std::string fileName(const std::string& path) {
-  const std::size_t sep = path.find_last_of("/\\");
-  return sep == std::string::npos ? path : path.substr(sep + 1);
-}
-
 const char* unpackReason(UnpackError error) {
   switch (error) {
     case UnpackError::None:
@@ -103,7 +98,7 @@ Detail purgeDetail(const PurgeFailure& f) {
 
 Detail copyDetail(int entry, std::string_view tableName, std::string_view keyField, const CopyReport& report) {
   std::string where = "表: " + std::string(tableName) + "（第 " + std::to_string(entry) + " 项";
-  if (!report.source.empty()) where += "，表文件 " + shownText(fileName(report.source));
+  if (!report.source.empty()) where += "，表文件 " + shownText(fileNameOfPath(report.source));
   Detail d{where + "）"};
   if (!report.failure) return d;
   const CopyFailure& f = *report.failure;
@@ -128,7 +123,7 @@ Detail versionDetail() {
 
 Detail tableFileDetail(const std::string& path, std::string_view what, const std::exception& e) {
   std::error_code ec;
-  const std::string name = shownPath(fileName(path));
+  const std::string name = shownPath(fileNameOfPath(path));
   if (!std::filesystem::exists(pathFromNative(path), ec)) return missingTableFileDetail(name, what);
   return unreadableTableFileDetail(name, what, e);
 }
