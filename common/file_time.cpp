@@ -20,6 +20,20 @@ LocalClock localClockOfSeconds(std::int64_t seconds) {
   return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
+std::tm nowOnLocalClock() {
+  std::tm t{};
+  if (!platform::localTime(static_cast<std::int64_t>(std::time(nullptr)), t)) return std::tm{};
+  return t;
+}
+
+std::string nowAsLocalText(const char* format) {
+  std::tm t{};
+  if (!platform::localTime(static_cast<std::int64_t>(std::time(nullptr)), t)) return {};
+  char buf[64] = {};
+  std::strftime(buf, sizeof buf, format, &t);
+  return buf;
+}
+
 LocalClock localClockOfDos(std::uint16_t dosDate, std::uint16_t dosTime) {
   LocalClock c;
   c.year = 1980 + (dosDate >> 9);

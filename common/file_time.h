@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <string>
 
 namespace halvoris {
 
@@ -17,6 +18,12 @@ struct LocalClock {
 // The moment a local wall-clock time stands for; -1 when it is no valid time.
 std::int64_t secondsOfLocalClock(const LocalClock& clock);
 LocalClock localClockOfSeconds(std::int64_t seconds);
+
+// Now on the local clock, through the platform's conversion (64-bit and thread-safe everywhere);
+// all zero when the clock cannot be read.
+std::tm nowOnLocalClock();
+// Now on the local clock in strftime's `format`; empty when the clock cannot be read.
+std::string nowAsLocalText(const char* format = "%Y-%m-%d %H:%M:%S");
 
 // An MS-DOS date and time, as ZIP entries store them (two-second steps).
 LocalClock localClockOfDos(std::uint16_t dosDate, std::uint16_t dosTime);

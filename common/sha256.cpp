@@ -4,6 +4,7 @@
 #include <fstream>
 #include <vector>
 
+#include "common/hex.h"
 #include "common/native_path.h"
 
 namespace halvoris {
@@ -17,13 +18,7 @@ void Sha256::update(std::string_view bytes) {
 std::string Sha256::hexDigest() {
   std::uint8_t digest[SHA256_DIGEST_SIZE];
   sha256_digest(&context_, sizeof digest, digest);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (const std::uint8_t b : digest) {
-    out += kHex[b >> 4];
-    out += kHex[b & 0xf];
-  }
-  return out;
+  return lowerHex(std::string_view(reinterpret_cast<const char*>(digest), sizeof digest));
 }
 
 std::optional<std::string> sha256OfFile(const std::string& path) {

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "common/engine_deadline.h"
+#include "common/file_time.h"
 #include "common/folders.h"
 #include "common/native_path.h"
 #include "common/sha256.h"
@@ -151,7 +152,7 @@ bool ReplacingRun::perform(Kind kind, const std::string& sourcePath, const Wordi
     } catch (const std::exception&) {
       record_.reportSha256.reset();  // the log says it could not be read; the run's outcome stands
     }
-    record_.end = localTimeText();
+    record_.end = nowAsLocalText();
     record_.succeeded = ok;
     record_.message = std::move(message);
     record_.detail = detail;

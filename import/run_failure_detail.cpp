@@ -6,36 +6,12 @@
 #include "common/native_path.h"
 #include "common/shown_path.h"
 #include "common/text.h"
+#include "common/utf8.h"
 #include "data/engine_detail.h"
 
 namespace halvoris {
 
 namespace {
-
-bool validUtf8(std::string_view s) {
-  for (std::size_t i = 0; i < s.size();) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    std::size_t n = 0;
-    if (c >= 0xc2 && c <= 0xdf)
-      n = 1;
-    else if (c >= 0xe0 && c <= 0xef)
-      n = 2;
-    else if (c >= 0xf0 && c <= 0xf4)
-      n = 3;
-    else if (c >= 0x80)
-      return false;
-    if (s.size() - i <= n) return false;
-    for (std::size_t k = 1; k <= n; ++k)
-      if ((static_cast<unsigned char>(s[i + k]) & 0xc0) != 0x80) return false;
-    i += n + 1;
-  }
-  return true;
-}
-
-std::string fileName(const std::string& path) {
-  const std::size_t sep = path.find_last_of("/\\");
-  return sep == std::string::npos ? path : path.substr(sep + 1);
-}
 
 const char* unpackReason(UnpackError error) {
   switch (error) {
@@ -87,7 +63,7 @@ bool concernsAnEntry(UnpackError e) {
 
 }  // namespace
 
-std::string shownText(std::string_view text) { return validUtf8(text) ? std::string(text) : cp936ToUtf8(text); }
+std::string shownText(std::string_view text) { return isUtf8(text) ? std::string(text) : cp936ToUtf8(text); }
 
 std::string systemErrorLine(int error) {
   if (error == 0) return "系统错误: 未知";
@@ -122,7 +98,7 @@ Detail purgeDetail(const PurgeFailure& f) {
 
 Detail copyDetail(int entry, std::string_view tableName, std::string_view keyField, const CopyReport& report) {
   std::string where = "表: " + std::string(tableName) + "（第 " + std::to_string(entry) + " 项";
-  if (!report.source.empty()) where += "，表文件 " + shownText(fileName(report.source));
+  if (!report.source.empty()) where += "，表文件 " + shownText(fileNameOfPath(report.source));
   Detail d{where + "）"};
   if (!report.failure) return d;
   const CopyFailure& f = *report.failure;
@@ -147,7 +123,7 @@ Detail versionDetail() {
 
 Detail tableFileDetail(const std::string& path, std::string_view what, const std::exception& e) {
   std::error_code ec;
-  const std::string name = shownPath(fileName(path));
+  const std::string name = shownPath(fileNameOfPath(path));
   if (!std::filesystem::exists(pathFromNative(path), ec)) return missingTableFileDetail(name, what);
   return unreadableTableFileDetail(name, what, e);
 }

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "common/file_time.h"
 #include "common/native_path.h"
 #include "common/shown_path.h"
 #include "common/user_folders.h"
@@ -17,16 +18,9 @@ namespace fs = std::filesystem;
 
 namespace halvoris {
 
-std::string localTimeText() {
-  const std::time_t now = std::time(nullptr);
-  char buf[32] = {};
-  if (const std::tm* t = std::localtime(&now)) std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", t);
-  return buf;
-}
-
 RunRecord startRunRecord(Kind kind, const db::Database& database, const std::string& sourcePath) {
   RunRecord r;
-  r.start = localTimeText();
+  r.start = nowAsLocalText();
   r.kind = kind.number();
   r.kindCaption = std::string(kindCaption(kind));
   r.database = shownPath(database.path());

@@ -43,7 +43,6 @@ inline constexpr std::string_view kRecordMark = "==== ";
 // The log never grows past this; older records are dropped first.
 inline constexpr std::uintmax_t kRunLogLimit = 4u << 20;
 
-std::string localTimeText();
 // A run's record as it starts: now, the kind, the database as opened and its server, and the
 // archive the run reads (`sourcePath`, in the platform's encoding) with its size.
 RunRecord startRunRecord(Kind kind, const db::Database& database, const std::string& sourcePath);

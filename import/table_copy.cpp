@@ -36,11 +36,6 @@ Value fieldValue(const TableFile& file, const FieldOfParam& m) {
   return v;
 }
 
-std::string folderOf(const std::string& filePath) {
-  const std::size_t sep = filePath.find_last_of("/\\");
-  return sep == std::string::npos ? std::string() : filePath.substr(0, sep + 1);
-}
-
 // The table's column that an error message names: "(parameter NAME)" from the conversion of a
 // value, column "TABLE"."NAME" and ("NAME" = value) from the engine. Empty when none does.
 std::string columnNamed(const std::string& message, const std::vector<std::string>& columns) {
@@ -77,7 +72,7 @@ void copyRows(CopyComponents& c, const std::string& filePath, std::string_view t
 
   std::string source = filePath;
   if (rule != DerivedRule::None) {
-    source = derivedSource(rule, folderOf(filePath));
+    source = derivedSource(rule, folderOfPath(filePath));
     if (rule == DerivedRule::YearReport && !exists(source)) return;
   }
   c.CDS_Dat.reset();

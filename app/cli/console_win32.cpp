@@ -8,35 +8,11 @@
 
 #include "app/cli/console.h"
 #include "common/text_win32.h"
+#include "common/utf8.h"
 
 namespace halvoris {
 
 namespace {
-
-// The length of the well-formed UTF-8 sequence at `at`, or 0.
-std::size_t utf8Length(std::string_view s, std::size_t at) {
-  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  const unsigned char lead = b(at);
-  std::size_t n = 0;
-  unsigned char low = 0x80, high = 0xBF;  // the second byte's range
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    n = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    n = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    n = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (at + n > s.size() || b(at + 1) < low || b(at + 1) > high) return 0;
-  for (std::size_t i = 2; i < n; ++i)
-    if (b(at + i) < 0x80 || b(at + i) > 0xBF) return 0;
-  return n;
-}
 
 std::string ansiToUtf8(std::string_view ansi) { return utf8FromWide(wideFromAnsi(ansi)); }
 
@@ -108,13 +84,13 @@ std::string consoleText(std::string_view mixed) {
   std::size_t i = 0;
   while (i < mixed.size()) {
     std::size_t j = i;
-    while (j < mixed.size() && (static_cast<unsigned char>(mixed[j]) < 0x80 || utf8Length(mixed, j) > 0))
-      j += static_cast<unsigned char>(mixed[j]) < 0x80 ? 1 : utf8Length(mixed, j);
+    while (j < mixed.size() && (static_cast<unsigned char>(mixed[j]) < 0x80 || utf8SequenceLength(mixed, j) > 0))
+      j += static_cast<unsigned char>(mixed[j]) < 0x80 ? 1 : utf8SequenceLength(mixed, j);
     out.append(mixed.substr(i, j - i));
     if (j >= mixed.size()) break;
     // A run in the ANSI code page: a byte that starts no UTF-8 sequence, and its trail byte.
     std::size_t k = j;
-    while (k < mixed.size() && static_cast<unsigned char>(mixed[k]) >= 0x80 && utf8Length(mixed, k) == 0)
+    while (k < mixed.size() && static_cast<unsigned char>(mixed[k]) >= 0x80 && utf8SequenceLength(mixed, k) == 0)
       k += (IsDBCSLeadByte(static_cast<unsigned char>(mixed[k])) && k + 1 < mixed.size()) ? 2 : 1;
     out += ansiToUtf8(mixed.substr(j, k - j));
     i = k;

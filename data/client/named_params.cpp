@@ -1,5 +1,7 @@
 #include "data/client/named_params.h"
 
+#include "common/ascii_case.h"
+
 namespace halvoris::db {
 
 namespace {
@@ -28,7 +30,7 @@ std::size_t skipQuoted(std::string_view s, std::size_t i, char quote) {
 bool wordAt(std::string_view s, std::size_t i, std::string_view word) {
   if (i + word.size() > s.size()) return false;
   for (std::size_t k = 0; k < word.size(); ++k)
-    if ((s[i + k] | 0x20) != word[k]) return false;
+    if (asciiLower(s[i + k]) != word[k]) return false;
   return i + word.size() == s.size() || !nameByte(static_cast<unsigned char>(s[i + word.size()]));
 }
 

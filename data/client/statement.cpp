@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "common/ascii_case.h"
 #include "data/client/bind.h"
 #include "data/client/named_params.h"
 #include "data/client/sql_type.h"
@@ -51,18 +52,6 @@ ColumnInfo describeVar(const XSQLVAR& v) {
   c.scale = v.sqlscale;
   c.length = v.sqllen;
   return c;
-}
-
-// Names compare without regard to ASCII case (the import looks them up row by row: no copies).
-bool sameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
 }
 
 // A decimal of `decimals` places from its scaled integer.
@@ -265,7 +254,7 @@ const std::string& Statement::paramName(int i) const { return params_.at(static_
 
 int Statement::paramIndex(std::string_view name) const {
   for (std::size_t i = 0; i < params_.size(); ++i)
-    if (!params_[i].name.empty() && sameName(params_[i].name, name)) return static_cast<int>(i);
+    if (!params_[i].name.empty() && equalsIgnoringAsciiCase(params_[i].name, name)) return static_cast<int>(i);
   return -1;
 }
 
@@ -446,7 +435,7 @@ const ColumnInfo& Statement::column(int i) const { return columns_.at(static_cas
 
 int Statement::columnIndex(std::string_view name) const {
   for (std::size_t i = 0; i < columns_.size(); ++i)
-    if (sameName(columns_[i].name, name)) return static_cast<int>(i);
+    if (equalsIgnoringAsciiCase(columns_[i].name, name)) return static_cast<int>(i);
   return -1;
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/utf8.h"
+
 namespace halvoris {
 namespace {
 
@@ -70,6 +72,40 @@ TEST(Text, AsciiCaseLeavesEveryOtherByte) {
     EXPECT_EQ(equalsIgnoringAsciiCase(c.a, c.b), c.equal);
     EXPECT_EQ(equalsIgnoringAsciiCase(c.b, c.a), c.equal);
   }
+}
+
+// Texts of the core mix UTF-8 and GBK; only well-formed UTF-8 passes for UTF-8, so that GBK bytes
+// that happen to look like a UTF-8 lead and trail are read as GBK.
+TEST(Text, Utf8IsTheWellFormedKindOnly) {
+  struct Case {
+    std::string text;
+    bool utf8;
+  };
+  const Case cases[] = {
+      {"", true},
+      {"plain", true},
+      {"\xE4\xB8\xAD\xE6\x96\x87", true},  // 中文
+      {"\xF0\x9F\x98\x80", true},          // four bytes
+      {"\xD6\xD0\xCE\xC4", false},         // 中文 in GBK
+      {"\xC0\xAF", false},                 // overlong
+      {"\xE0\x80\xAF", false},             // overlong
+      {"\xED\xA0\x80", false},             // a surrogate
+      {"\xF4\x90\x80\x80", false},         // past U+10FFFF
+      {"\xE4\xB8", false},                 // cut off
+      {"\x80", false},                     // a trail byte alone
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.text));
+    EXPECT_EQ(isUtf8(c.text), c.utf8);
+  }
+  EXPECT_EQ(utf8SequenceLength("a\xE4\xB8\xAD"
+                               "b",
+                               1),
+            3u);
+  EXPECT_EQ(utf8SequenceLength("a\xE4\xB8\xAD"
+                               "b",
+                               0),
+            0u);  // ASCII is no sequence
 }
 
 }  // namespace
