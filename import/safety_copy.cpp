@@ -107,12 +107,6 @@ std::vector<SafetyRecord::Count> readGenerators(db::Database& database, db::Tran
   return out;
 }
 
-std::tm localNow() {
-  std::tm t{};
-  platform::localTime(static_cast<std::int64_t>(std::time(nullptr)), t);
-  return t;
-}
-
 std::string timeText(const std::tm& t, const char* format) {
   char buf[32] = {};
   std::strftime(buf, sizeof buf, format, &t);
@@ -125,7 +119,7 @@ SafetyCopy writeSafetyCopy(db::Database& database, db::Transaction& transaction,
                            const std::string& corpCode, const std::string& folder) {
   SafetyCopy copy;
   SafetyRecord& r = copy.record;
-  const std::tm now = localNow();
+  const std::tm now = nowOnLocalClock();
   r.tool = "halvoris " HALVORIS_VERSION;
   r.time = timeText(now, "%Y-%m-%d %H:%M:%S");
   r.kind = kind.number();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "common/hex.h"
 #include "common/kinds.h"
 #include "common/native_path.h"
 #include "import/run_failure_detail.h"
@@ -10,16 +11,6 @@
 namespace halvoris {
 
 namespace {
-
-std::string hex(std::string_view bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
 
 std::optional<std::string> unhex(std::string_view text) {
   if (text.size() % 2) return std::nullopt;
@@ -46,9 +37,9 @@ std::string formatSafetyRecord(const SafetyRecord& r) {
   o << "time: " << r.time << "\n";
   o << "kind: " << r.kind << "\n";
   o << "database: " << utf8FromNative(r.database) << "\n";
-  o << "database-hex: " << hex(r.database) << "\n";
+  o << "database-hex: " << lowerHex(r.database) << "\n";
   o << "corp-code: " << shownText(r.corpCode) << "\n";
-  o << "corp-code-hex: " << hex(r.corpCode) << "\n";
+  o << "corp-code-hex: " << lowerHex(r.corpCode) << "\n";
   o << "schema-generation: " << r.schemaGeneration << "\n";
   for (const auto& t : r.tables) o << "table: " << t.name << " " << t.value << "\n";
   for (const auto& g : r.generators) o << "generator: " << g.name << " " << g.value << "\n";

@@ -34,8 +34,7 @@ std::uint32_t crcOf(std::uint32_t crc, std::string_view bytes) {
 ZipWriter::ZipWriter(const std::string& path) : path_(path) {
   out_.open(pathFromNative(path), std::ios::binary | std::ios::trunc);
   if (!out_) throw std::runtime_error("cannot create " + utf8FromNative(path) + ": " + std::strerror(errno));
-  std::tm t{};
-  platform::localTime(static_cast<std::int64_t>(std::time(nullptr)), t);
+  const std::tm t = nowOnLocalClock();
   dosTime_ = static_cast<std::uint16_t>((t.tm_hour << 11) | (t.tm_min << 5) | (t.tm_sec / 2));
   dosDate_ = static_cast<std::uint16_t>(((t.tm_year - 80) << 9) | ((t.tm_mon + 1) << 5) | t.tm_mday);
   buffer_.reserve(kBufferBytes);
