@@ -61,15 +61,14 @@ bool ImportRun::RunImport(Kind kind, const std::string& reportPath, const std::s
       progress.copying(i, entries, tableName(kind, i));
       step = "复制第 " + std::to_string(i) + " 项 " + std::string(tableName(kind, i));
       pausePoint("table-" + std::to_string(i));
-      CopyReport report;
-      const bool copied = CopyTable(components, fileInFolder(work(), tableFileName(kind, i)), tableName(kind, i),
-                                    keyField(kind, i), &report);
+      CopyReport report =
+          CopyTable(components, fileInFolder(work(), tableFileName(kind, i)), tableName(kind, i), keyField(kind, i));
       if (!report.source.empty())
         record().tables.push_back(
             {std::string(tableName(kind, i)), report.rowsRead, report.rowsInserted, std::move(report.road)});
-      if (!copied)
+      if (!report.copied())
         throw ImportFailure(RunFailure::Insert, copyDetail(i, tableName(kind, i), keyField(kind, i), report),
-                            std::string(tableName(kind, i)) + ": " + (report.failure ? report.failure->message : ""));
+                            std::string(tableName(kind, i)) + ": " + report.failure->message);
       progress.setPosition(progress.position() + 1);
     }
   };

@@ -296,9 +296,8 @@ void ReplacingRun::saveAndPurge(Kind kind, int schemaGeneration, const std::stri
   step = "删除数据库中已有的数据";
   purgeStarted_ = true;
   for (const PurgeCall& call : purgeCalls(kind, schemaGeneration)) {
-    PurgeFailure failure;
-    if (!PurgeTables(components.IBQTest, kind, call.first, call.last, &failure))
-      throw ImportFailure(RunFailure::Del, purgeDetail(failure), failure.table + ": " + failure.message);
+    if (const std::optional<PurgeFailure> failure = PurgeTables(components.IBQTest, kind, call.first, call.last))
+      throw ImportFailure(RunFailure::Del, purgeDetail(*failure), failure->table + ": " + failure->message);
   }
   progress.setPosition(3);
   pausePoint("purged");

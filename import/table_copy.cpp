@@ -157,15 +157,13 @@ void copyRows(CopyComponents& c, const std::string& filePath, std::string_view t
 
 }  // namespace
 
-bool CopyTable(CopyComponents& c, const std::string& filePath, std::string_view tableName, std::string_view keyField,
-               CopyReport* report) {
-  CopyReport own;
-  CopyReport& r = report ? *report : own;
-  r = CopyReport{};
+CopyReport CopyTable(CopyComponents& c, const std::string& filePath, std::string_view tableName,
+                     std::string_view keyField) {
+  CopyReport r;
   CopyProgress progress{r};
   try {
     copyRows(c, filePath, tableName, keyField, progress);
-    return true;
+    return r;
   } catch (const std::exception& e) {
     CopyFailure f;
     f.row = progress.row;
@@ -179,7 +177,7 @@ bool CopyTable(CopyComponents& c, const std::string& filePath, std::string_view 
       f.engineCode = d->engineCode();
     }
     r.failure = std::move(f);
-    return false;
+    return r;
   }
 }
 
