@@ -8,8 +8,8 @@
 
 namespace halvoris {
 
-bool ImportRun::RunImport(Kind kind, const std::string& reportPath, const std::string& DbCorpCode,
-                          int DbSchemaVersion) {
+RunResult ImportRun::RunImport(Kind kind, const std::string& reportPath, const std::string& DbCorpCode,
+                               int DbSchemaVersion) {
   auto& CDS_Dat = components.CDS_Dat;
   // A table file that the run itself reads; where it cannot be used, the detail says which.
   auto load = [&](const std::string& path, std::string_view what) {
@@ -80,7 +80,7 @@ bool ImportRun::RunImport(Kind kind, const std::string& reportPath, const std::s
                                     kImportCancelled,
                                     "导入前",
                                     "导入"};
-  return perform(kind, reportPath, kWording, steps, [&] { return safetyCopyDetail(*safetyCopy); });
+  return perform(kind, reportPath, kWording, steps, [&] { return safetyCopyDetail(*result().safetyCopy); });
 }
 
 }  // namespace halvoris

@@ -68,8 +68,9 @@ void prepareRun(Session& s, ReplacingRun& run) {
 
 int runExitCode(bool succeeded, const ReplacingRun& run) {
   if (succeeded) return kExitOk;
-  if (run.outcome == RunOutcome::Cancelled && run.stoppedBy) {
-    const int signal = stopCauseSignal(*run.stoppedBy);
+  const RunResult& ran = run.lastRun();
+  if (ran.outcome == RunOutcome::Cancelled && ran.stoppedBy) {
+    const int signal = stopCauseSignal(*ran.stoppedBy);
     if (signal > 0) return 128 + signal;
   }
   return kExitFailed;

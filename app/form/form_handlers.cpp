@@ -284,7 +284,7 @@ void FormHandlers::prepareRun(ReplacingRun& run) {
 
 void FormHandlers::closeAfterSignal(const ReplacingRun& run) {
   // A signal asked the process to end: the run has rolled back, and now the window goes.
-  if (run.stoppedBy && stopCauseSignal(*run.stoppedBy) != 0) closeRequested_ = true;
+  if (run.lastRun().stoppedBy && stopCauseSignal(*run.lastRun().stoppedBy) != 0) closeRequested_ = true;
 }
 
 bool FormHandlers::carryOut(const std::function<bool()>& run) {

@@ -90,9 +90,13 @@ RoadOutcome runImportRoad(Kind kind, const std::string& reportFileName, Connecti
   }
   if (!dialogs.askYesNo(messages::kConfirm, messages::kConfirmCaption, MessageIcon::Warning, detail))
     return RoadOutcome::Declined;
-  if (frontEnd.carryOut([&] { return run.RunImport(kind, reportFileName, db.corpCode, db.schemaGeneration); }))
+  RunResult result;
+  if (frontEnd.carryOut([&] {
+        result = run.RunImport(kind, reportFileName, db.corpCode, db.schemaGeneration);
+        return result.succeeded();
+      }))
     return RoadOutcome::Imported;
-  return run.outcome == RunOutcome::Cancelled ? RoadOutcome::ImportCancelled : RoadOutcome::ImportFailed;
+  return result.outcome == RunOutcome::Cancelled ? RoadOutcome::ImportCancelled : RoadOutcome::ImportFailed;
 }
 
 RoadOutcome runRestoreRoad(Kind kind, const std::string& copyPath, const SafetyRecord& record, ConnectionCheck& check,
@@ -110,9 +114,13 @@ RoadOutcome runRestoreRoad(Kind kind, const std::string& copyPath, const SafetyR
   detail.insert(detail.begin(), "安全副本: " + shownPath(copyPath));
   if (!dialogs.askYesNo(messages::restoreQuestion(record), messages::kConfirmCaption, MessageIcon::Warning, detail))
     return RoadOutcome::Declined;
-  if (frontEnd.carryOut([&] { return run.RunRestore(kind, copyPath, db.corpCode, db.schemaGeneration); }))
+  RunResult result;
+  if (frontEnd.carryOut([&] {
+        result = run.RunRestore(kind, copyPath, db.corpCode, db.schemaGeneration);
+        return result.succeeded();
+      }))
     return RoadOutcome::Restored;
-  return run.outcome == RunOutcome::Cancelled ? RoadOutcome::RestoreCancelled : RoadOutcome::RestoreFailed;
+  return result.outcome == RunOutcome::Cancelled ? RoadOutcome::RestoreCancelled : RoadOutcome::RestoreFailed;
 }
 
 }  // namespace halvoris

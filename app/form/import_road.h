@@ -44,7 +44,7 @@ enum class RoadOutcome {
   Declined,
   Refused,  // the report fails a check of the import's that changes nothing: refused before the question
   ImportFailed,
-  ImportCancelled,  // stopped on request (run.stoppedBy says why), rolled back
+  ImportCancelled,  // stopped on request (the run's result says why), rolled back
   Imported,
   Previewed,       // a dry run whose import would go ahead
   PreviewRefused,  // a dry run whose import would be refused

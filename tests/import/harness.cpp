@@ -33,8 +33,10 @@ bool Harness::import(const std::string& reportBytes, const std::string& name) {
 }
 
 bool Harness::importFile(const std::string& path) {
+  result = RunResult{};
   if (!connect()) return false;
-  return run.RunImport(kind, path, check.DbCorpCode, DbSchemaVersion);
+  result = run.RunImport(kind, path, check.DbCorpCode, DbSchemaVersion);
+  return result.succeeded();
 }
 
 Snapshot Harness::snapshot() const {
