@@ -16,6 +16,7 @@
 #include "data/stop_switch.h"
 #include "import/run_failure.h"
 #include "import/run_log.h"
+#include "import/run_session.h"
 #include "import/safety_copy.h"
 #include "import/table_copy.h"
 
@@ -83,6 +84,11 @@ class ReplacingRun {
         appDir(std::move(appDir)),
         letMessagesThrough(std::move(letMessagesThrough)),
         logPath(std::move(logPath)) {}
+  // A run over the session's connection, transaction, statements and table file.
+  ReplacingRun(RunSession& session, Dialogs& dialogs, ImportProgress& progress, std::string appDir,
+               std::function<void()> letMessagesThrough = {}, std::string logPath = {})
+      : ReplacingRun(session.components(), session.transaction(), dialogs, progress, std::move(appDir),
+                     std::move(letMessagesThrough), std::move(logPath)) {}
 
   CopyComponents components;
   db::Transaction& transaction;

@@ -31,7 +31,7 @@ bool start(const CliOptions& o, Dialogs& dialogs, Session& s) {
     std::cout << "Application Error: " << e.what() << std::endl;
     return false;
   }
-  s.dm->BindDataComponents(s.form);
+  s.engine.emplace(*s.dm);
   s.kind = o.kind ? o.kind : detectInstalledEdition();
   if (!s.kind) {
     dialogs.showMessage(kChooseKind, messages::kInfo, MessageIcon::Warning);

@@ -15,6 +15,7 @@
 #include "common/named_mutex.h"
 #include "data/connection_check.h"
 #include "data/unit_data.h"
+#include "import/run_session.h"
 
 namespace halvoris {
 
@@ -34,7 +35,7 @@ class PathValue : public DbPathField {
 struct Session {
   std::optional<NamedMutex> guard;
   std::unique_ptr<TDMData> dm;
-  FormDataComponents form;
+  std::optional<RunSession> engine;  // after dm: its statements go before the connection
   PathValue path;
   std::optional<Kind> kind;
   // Asked by the signals (or console events) to stop the run; the commands give it to their run.

@@ -23,6 +23,7 @@
 #include "data/stop_switch.h"
 #include "data/unit_data.h"
 #include "import/import_run.h"
+#include "import/run_session.h"
 
 namespace halvoris {
 
@@ -117,8 +118,7 @@ class FormHandlers : private ImportRoadFrontEnd {
   FormWindow& window_;
   TDMData& DMData_;
   Dialogs& dialogs_;
-  FormDataComponents components_;                // IBQTest, IBQDB
-  std::optional<tablefile::TableFile> CDS_Dat_;  // the table file being read
+  RunSession session_;  // the statements and the table file of the connection check and the runs
   std::unique_ptr<PathField> path_;
   std::unique_ptr<ConnectionCheck> check_;  // DbChecked, DbCorpCode
   std::optional<Kind> CorpKind_;
