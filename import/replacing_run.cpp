@@ -182,7 +182,6 @@ RunResult ReplacingRun::perform(Kind kind, const std::string& sourcePath, const 
     finish(true, std::string(wording.succeeded));
     dialogs.showMessage(wording.succeeded, "信息", MessageIcon::Information, result_.detail);
     result_.tables = record_.tables;
-    lastRun_ = result_;
     return std::exchange(result_, RunResult{});
   };
   bool commitStarted = false;
@@ -254,7 +253,6 @@ RunResult ReplacingRun::perform(Kind kind, const std::string& sourcePath, const 
     dialogs.showMessage(message, "信息", MessageIcon::Information, result_.detail);
     if (result_.outcome != RunOutcome::Cancelled) result_.failure = failure;
     result_.tables = record_.tables;
-    lastRun_ = result_;
     return std::exchange(result_, RunResult{});
   }
 }

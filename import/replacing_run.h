@@ -109,10 +109,6 @@ class ReplacingRun {
   // restore command), added to the detail where the run cannot say that nothing changed.
   std::function<std::string(const std::string& copyPath)> restoreAdvice = {};
 
-  // What the latest run handed back, for a front end that acts on it after the import's road
-  // has ended (a signal's exit code, the window closing).
-  const RunResult& lastRun() const { return lastRun_; }
-
  protected:
   // The words that tell one run from the other.
   struct Wording {
@@ -155,7 +151,6 @@ class ReplacingRun {
  private:
   std::string work_;  // the unpacked archive's folder, ending in the separator; empty before
   RunResult result_;
-  RunResult lastRun_;
   RunRecord record_;
   std::future<std::string> copyFingerprint_;
   // The kind's tables in brief as the run found them (read for the safety copy).

@@ -28,7 +28,7 @@ int runImportCommand(const CliOptions& o) {
     NoFrontEnd frontEnd;
     const RoadOutcome outcome = runImportRoad(*s.kind, *o.report, check, run, dialogs, frontEnd, o.dryRun);
     if (outcome == RoadOutcome::Previewed) return kExitOk;
-    return runExitCode(outcome == RoadOutcome::Imported, run);
+    return runExitCode(outcome == RoadOutcome::Imported, frontEnd.ran);
   });
 }
 

@@ -35,7 +35,7 @@ int runRestoreCommand(const CliOptions& o) {
     prepareRun(s, run);
     NoFrontEnd frontEnd;
     const RoadOutcome outcome = runRestoreRoad(*s.kind, *o.from, *record, check, run, dialogs, frontEnd);
-    return runExitCode(outcome == RoadOutcome::Restored, run);
+    return runExitCode(outcome == RoadOutcome::Restored, frontEnd.ran);
   });
 }
 

@@ -66,11 +66,10 @@ void prepareRun(Session& s, ReplacingRun& run) {
   };
 }
 
-int runExitCode(bool succeeded, const ReplacingRun& run) {
+int runExitCode(bool succeeded, const std::optional<RunResult>& ran) {
   if (succeeded) return kExitOk;
-  const RunResult& ran = run.lastRun();
-  if (ran.outcome == RunOutcome::Cancelled && ran.stoppedBy) {
-    const int signal = stopCauseSignal(*ran.stoppedBy);
+  if (ran && ran->outcome == RunOutcome::Cancelled && ran->stoppedBy) {
+    const int signal = stopCauseSignal(*ran->stoppedBy);
     if (signal > 0) return 128 + signal;
   }
   return kExitFailed;

@@ -257,13 +257,11 @@ void FormHandlers::importReport() {
     RestoreRun run{session_, runDialogs_, progress, AppDir_};
     prepareRun(run);
     runRestoreRoad(*CorpKind_, report, *record, *check_, run, dialogs_, *this);
-    closeAfterSignal(run);
     return;
   }
   ImportRun run{session_, runDialogs_, progress, AppDir_};
   prepareRun(run);
   runImportRoad(*CorpKind_, report, *check_, run, dialogs_, *this);
-  closeAfterSignal(run);
 }
 
 void FormHandlers::prepareRun(ReplacingRun& run) {
@@ -274,9 +272,9 @@ void FormHandlers::prepareRun(ReplacingRun& run) {
   };
 }
 
-void FormHandlers::closeAfterSignal(const ReplacingRun& run) {
+void FormHandlers::ended(const RunResult& result) {
   // A signal asked the process to end: the run has rolled back, and now the window goes.
-  if (run.lastRun().stoppedBy && stopCauseSignal(*run.lastRun().stoppedBy) != 0) closeRequested_ = true;
+  if (result.stoppedBy && stopCauseSignal(*result.stoppedBy) != 0) closeRequested_ = true;
 }
 
 bool FormHandlers::carryOut(const std::function<bool()>& run) {

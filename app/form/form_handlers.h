@@ -99,6 +99,7 @@ class FormHandlers : private ImportRoadFrontEnd {
   void lock() override;
   void unlock() override;
   bool carryOut(const std::function<bool()>& run) override;
+  void ended(const RunResult& result) override;
 
   // What the handlers do; an error goes out to the handler's error handling.
   void setUp();
@@ -109,7 +110,6 @@ class FormHandlers : private ImportRoadFrontEnd {
   // The run's thread: the run is being stopped by a signal to the process.
   bool stoppingForSignal() const;
   void prepareRun(ReplacingRun& run);
-  void closeAfterSignal(const ReplacingRun& run);
   // Selecting another item than the selected one reports a click, as the radio group does.
   void selectItem(int index);
   // CorpKind 0 at a button: nothing may be looked up without a kind.

@@ -91,11 +91,12 @@ RoadOutcome runImportRoad(Kind kind, const std::string& reportFileName, Connecti
   if (!dialogs.askYesNo(messages::kConfirm, messages::kConfirmCaption, MessageIcon::Warning, detail))
     return RoadOutcome::Declined;
   RunResult result;
-  if (frontEnd.carryOut([&] {
-        result = run.RunImport(kind, reportFileName, db.corpCode, db.schemaGeneration);
-        return result.succeeded();
-      }))
-    return RoadOutcome::Imported;
+  const bool carried = frontEnd.carryOut([&] {
+    result = run.RunImport(kind, reportFileName, db.corpCode, db.schemaGeneration);
+    return result.succeeded();
+  });
+  frontEnd.ended(result);
+  if (carried) return RoadOutcome::Imported;
   return result.outcome == RunOutcome::Cancelled ? RoadOutcome::ImportCancelled : RoadOutcome::ImportFailed;
 }
 
@@ -115,11 +116,12 @@ RoadOutcome runRestoreRoad(Kind kind, const std::string& copyPath, const SafetyR
   if (!dialogs.askYesNo(messages::restoreQuestion(record), messages::kConfirmCaption, MessageIcon::Warning, detail))
     return RoadOutcome::Declined;
   RunResult result;
-  if (frontEnd.carryOut([&] {
-        result = run.RunRestore(kind, copyPath, db.corpCode, db.schemaGeneration);
-        return result.succeeded();
-      }))
-    return RoadOutcome::Restored;
+  const bool carried = frontEnd.carryOut([&] {
+    result = run.RunRestore(kind, copyPath, db.corpCode, db.schemaGeneration);
+    return result.succeeded();
+  });
+  frontEnd.ended(result);
+  if (carried) return RoadOutcome::Restored;
   return result.outcome == RunOutcome::Cancelled ? RoadOutcome::RestoreCancelled : RoadOutcome::RestoreFailed;
 }
 
