@@ -34,8 +34,10 @@ bool Harness::import(const std::string& reportBytes, const std::string& name) {
 
 bool Harness::importFile(const std::string& path) {
   result = RunResult{};
-  if (!connect()) return false;
-  result = run.RunImport(kind, path, check.DbCorpCode, DbSchemaVersion);
+  edit.setText(db.path());
+  const DbCheck found = check.ConnectDatabase(kind, kModeImport);
+  if (!found) return false;
+  result = run.RunImport(kind, path, found.corpCode, found.schemaGeneration);
   return result.succeeded();
 }
 
