@@ -90,6 +90,11 @@ TEST_P(WholeReport, EveryRowArrivesAndTheRestIsEmpty) {
     else
       EXPECT_TRUE(actual.empty());  // no file, or a trailing table that is emptied and left empty
   }
+  // The result hands back the counts of every table copied, as the tables now hold them.
+  EXPECT_FALSE(h.result.failure);
+  ASSERT_FALSE(h.result.tables.empty());
+  for (const TableRecord& t : h.result.tables)
+    EXPECT_EQ(static_cast<std::size_t>(t.rowsInserted), h.rows(t.table).size()) << t.table;
   EXPECT_FALSE(fs::exists(h.workFolder()));
   EXPECT_EQ(h.progress.positions.front(), 3);
   EXPECT_EQ(h.progress.positions.back(), 50);
@@ -370,6 +375,9 @@ TEST(AllOrNothing, AFailureAtAnyTableLeavesEveryTableAsBefore) {
     const Snapshot before = h.snapshot();
     EXPECT_FALSE(h.import(testkit::buildReport(entries)));
     EXPECT_EQ(h.lastMessage(), c.message) << h.result.reason;
+    // The failure handed back is the one the message tells.
+    ASSERT_TRUE(h.result.failure);
+    EXPECT_EQ(std::string(failurePrefix(*h.result.failure)) + std::string(kImportFailed), c.message);
     std::vector<std::string> words = c.detail;
     words.push_back(beforeWrites(c) ? "数据库中的数据未改动（出错时尚未写入任何数据）。"
                                     : "已回滚：数据库中的数据已恢复到导入前的状态。");
