@@ -383,13 +383,14 @@ int importPhase(const std::string& reportPath, const std::string& appDir, testki
 
   const double ownBefore = ownCpuSeconds(), serverBefore = serverCpuSeconds();
   const auto start = std::chrono::steady_clock::now();
-  const bool ok = job.run.RunImport(kKind, reportPath, job.check.DbCorpCode, DbSchemaVersion);
+  const RunResult ran = job.run.RunImport(kKind, reportPath, job.check.DbCorpCode, DbSchemaVersion);
+  const bool ok = ran.succeeded();
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   const double ownCpu = ownCpuSeconds() - ownBefore;
   const double serverAfter = serverCpuSeconds();
   const double serverCpu = serverBefore < 0 || serverAfter < 0 ? -1 : serverAfter - serverBefore;
   const long peak = peakKb();
-  if (!ok) throw std::runtime_error("the import failed: " + job.run.lastError);
+  if (!ok) throw std::runtime_error("the import failed: " + ran.reason);
   // How the import's bytes travelled: on the wire encrypted or not, or in this process.
   std::string wire = "-";
   if (road == testkit::Road::Server) {
@@ -419,9 +420,10 @@ int profilePhase(const std::string& reportPath, const std::string& appDir) {
   ImportOnDatabase job(db, appDir);
   job.connect();
   const auto start = std::chrono::steady_clock::now();
-  const bool ok = job.run.RunImport(kKind, reportPath, job.check.DbCorpCode, DbSchemaVersion);
+  const RunResult ran = job.run.RunImport(kKind, reportPath, job.check.DbCorpCode, DbSchemaVersion);
+  const bool ok = ran.succeeded();
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  if (!ok) throw std::runtime_error("the import failed: " + job.run.lastError);
+  if (!ok) throw std::runtime_error("the import failed: " + ran.reason);
   void* lib = dlopen(HALVORIS_OLD_SERVER_CLIENT, RTLD_NOW | RTLD_NOLOAD);
   auto requests =
       lib ? reinterpret_cast<void (*)(const char*, long*)>(dlsym(lib, "halvoris_old_server_requests")) : nullptr;
@@ -457,8 +459,8 @@ int fullPhase(const std::string& reportPath, const std::string& appDir) {
   createDatabase(db);
   ImportOnDatabase job(db, appDir);
   job.connect();
-  if (!job.run.RunImport(kKind, reportPath, job.check.DbCorpCode, DbSchemaVersion))
-    throw std::runtime_error("the first import failed: " + job.run.lastError);
+  if (const RunResult ran = job.run.RunImport(kKind, reportPath, job.check.DbCorpCode, DbSchemaVersion); !ran)
+    throw std::runtime_error("the first import failed: " + ran.reason);
 
   // The copy alone, in the transaction that an import would run in.
   job.connect();
@@ -472,9 +474,10 @@ int fullPhase(const std::string& reportPath, const std::string& appDir) {
 
   job.connect();
   const auto start = std::chrono::steady_clock::now();
-  const bool ok = job.run.RunImport(kKind, reportPath, job.check.DbCorpCode, DbSchemaVersion);
+  const RunResult ran = job.run.RunImport(kKind, reportPath, job.check.DbCorpCode, DbSchemaVersion);
+  const bool ok = ran.succeeded();
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  if (!ok) throw std::runtime_error("the import over the full database failed: " + job.run.lastError);
+  if (!ok) throw std::runtime_error("the import over the full database failed: " + ran.reason);
   const long peak = peakKb();
   job.dm.CloseDatabase();
   checkCounts(db);

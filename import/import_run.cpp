@@ -8,8 +8,8 @@
 
 namespace halvoris {
 
-bool ImportRun::RunImport(Kind kind, const std::string& reportPath, const std::string& DbCorpCode,
-                          int DbSchemaVersion) {
+RunResult ImportRun::RunImport(Kind kind, const std::string& reportPath, const std::string& DbCorpCode,
+                               int DbSchemaVersion) {
   auto& CDS_Dat = components.CDS_Dat;
   // A table file that the run itself reads; where it cannot be used, the detail says which.
   auto load = [&](const std::string& path, std::string_view what) {
@@ -61,15 +61,14 @@ bool ImportRun::RunImport(Kind kind, const std::string& reportPath, const std::s
       progress.copying(i, entries, tableName(kind, i));
       step = "复制第 " + std::to_string(i) + " 项 " + std::string(tableName(kind, i));
       pausePoint("table-" + std::to_string(i));
-      CopyReport report;
-      const bool copied = CopyTable(components, fileInFolder(work(), tableFileName(kind, i)), tableName(kind, i),
-                                    keyField(kind, i), &report);
+      CopyReport report =
+          CopyTable(components, fileInFolder(work(), tableFileName(kind, i)), tableName(kind, i), keyField(kind, i));
       if (!report.source.empty())
         record().tables.push_back(
             {std::string(tableName(kind, i)), report.rowsRead, report.rowsInserted, std::move(report.road)});
-      if (!copied)
+      if (!report.copied())
         throw ImportFailure(RunFailure::Insert, copyDetail(i, tableName(kind, i), keyField(kind, i), report),
-                            std::string(tableName(kind, i)) + ": " + (report.failure ? report.failure->message : ""));
+                            std::string(tableName(kind, i)) + ": " + report.failure->message);
       progress.setPosition(progress.position() + 1);
     }
   };
@@ -81,7 +80,7 @@ bool ImportRun::RunImport(Kind kind, const std::string& reportPath, const std::s
                                     kImportCancelled,
                                     "导入前",
                                     "导入"};
-  return perform(kind, reportPath, kWording, steps, [&] { return safetyCopyDetail(*safetyCopy); });
+  return perform(kind, reportPath, kWording, steps, [&] { return safetyCopyDetail(*result().safetyCopy); });
 }
 
 }  // namespace halvoris

@@ -20,7 +20,7 @@ class ImportRun : public ReplacingRun {
  public:
   using ReplacingRun::ReplacingRun;
 
-  bool RunImport(Kind kind, const std::string& reportPath, const std::string& DbCorpCode, int DbSchemaVersion);
+  RunResult RunImport(Kind kind, const std::string& reportPath, const std::string& DbCorpCode, int DbSchemaVersion);
 };
 
 }  // namespace halvoris

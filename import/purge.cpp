@@ -5,8 +5,8 @@
 
 namespace halvoris {
 
-bool PurgeTables(db::Statement& IBQTest, Kind kind, int first, int last, PurgeFailure* failure) {
-  if (first < last) return true;
+std::optional<PurgeFailure> PurgeTables(db::Statement& IBQTest, Kind kind, int first, int last) {
+  if (first < last) return std::nullopt;
   int n = first;
   try {
     for (; n >= last; --n) {
@@ -14,13 +14,11 @@ bool PurgeTables(db::Statement& IBQTest, Kind kind, int first, int last, PurgeFa
       IBQTest.prepare("delete from " + std::string(tableName(kind, n)));
       IBQTest.execute();
     }
-    return true;
+    return std::nullopt;
   } catch (const db::DatabaseError& e) {
-    if (failure) *failure = {std::string(tableName(kind, n)), e.what(), e.sqlCode(), e.engineCode(), isLockConflict(e)};
-    return false;
+    return PurgeFailure{std::string(tableName(kind, n)), e.what(), e.sqlCode(), e.engineCode(), isLockConflict(e)};
   } catch (const std::exception& e) {
-    if (failure) *failure = {std::string(tableName(kind, n)), e.what()};
-    return false;
+    return PurgeFailure{std::string(tableName(kind, n)), e.what()};
   }
 }
 

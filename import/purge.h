@@ -1,6 +1,7 @@
 #pragma once
 // Emptying a kind's tables inside the import's transaction.
 
+#include <optional>
 #include <string>
 
 #include "common/kinds.h"
@@ -18,8 +19,8 @@ struct PurgeFailure {
 };
 
 // Deletes every row of the catalogue entries `first` down to `last` of the kind, one statement
-// each on `IBQTest`. True when `first` < `last` (nothing to do) or every delete ran; false at the
-// first failure, which is described in `failure` when given.
-bool PurgeTables(db::Statement& IBQTest, Kind kind, int first, int last, PurgeFailure* failure = nullptr);
+// each on `IBQTest`. Nothing when `first` < `last` (nothing to do) or every delete ran; else the
+// first failure, after which no other table is touched. Never throws.
+std::optional<PurgeFailure> PurgeTables(db::Statement& IBQTest, Kind kind, int first, int last);
 
 }  // namespace halvoris

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "common/engine_deadline.h"
 #include "common/file_time.h"
@@ -88,45 +89,39 @@ void ReplacingRun::lookAgain(const std::string& path, Detail& said, const Wordin
       const bool sameAsWritten = now.rows == (w == written.end() ? 0 : w->second);
       asBefore = asBefore && sameAsBefore;
       complete = complete && sameAsWritten;
-      if (!sameAsBefore && !sameAsWritten) differingTables.push_back(table);
+      if (!sameAsBefore && !sameAsWritten) result_.differingTables.push_back(table);
       if (!sameAsBefore) changed.push_back(table);
     }
     t.rollback();
     fresh.close();
     if (asBefore) {
-      found = FoundState::AsBefore;
+      result_.found = FoundState::AsBefore;
       said.push_back("重新连接数据库核对：各表的数据与" + std::string(wording.before) +
                      "相同，数据库中的数据未被改动。");
     } else if (complete) {
-      found = FoundState::Complete;
+      result_.found = FoundState::Complete;
     } else {
-      found = FoundState::Neither;
-      if (differingTables.empty()) differingTables = changed;  // some tables as before, others complete
+      result_.found = FoundState::Neither;
+      if (result_.differingTables.empty()) result_.differingTables = changed;  // some tables as before, others complete
       said.push_back("重新连接数据库核对：下列表的数据既不是" + std::string(wording.before) +
-                     "的状态，也不是写入后的状态: " + joined(differingTables));
+                     "的状态，也不是写入后的状态: " + joined(result_.differingTables));
     }
   } catch (const std::exception& e) {
-    found = FoundState::Unknown;
+    result_.found = FoundState::Unknown;
     said.push_back("无法重新连接数据库核对其中的数据: " + shownText(e.what()));
   }
-  if ((found == FoundState::Neither || found == FoundState::Unknown) && safetyCopy) {
+  if ((result_.found == FoundState::Neither || result_.found == FoundState::Unknown) && result_.safetyCopy) {
     said.push_back("请用安全副本把数据库恢复为" + std::string(wording.before) +
-                   "的状态: " + utf8FromNative(safetyCopy->path));
-    if (restoreAdvice) said.push_back(restoreAdvice(safetyCopy->path));
+                   "的状态: " + utf8FromNative(result_.safetyCopy->path));
+    if (restoreAdvice) said.push_back(restoreAdvice(result_.safetyCopy->path));
   }
 }
 
-bool ReplacingRun::perform(Kind kind, const std::string& sourcePath, const Wording& wording,
-                           const std::function<void()>& steps, const std::function<Detail()>& succeeded) {
+RunResult ReplacingRun::perform(Kind kind, const std::string& sourcePath, const Wording& wording,
+                                const std::function<void()>& steps, const std::function<Detail()>& succeeded) {
   work_.clear();
-  lastError.clear();
-  detail.clear();
-  safetyCopy.reset();
+  result_ = RunResult{};
   copyFingerprint_ = {};
-  outcome = RunOutcome::Failed;
-  stoppedBy.reset();
-  found.reset();
-  differingTables.clear();
   before_.clear();
   purgeStarted_ = false;
   const std::string databasePath = components.database.path();
@@ -155,12 +150,12 @@ bool ReplacingRun::perform(Kind kind, const std::string& sourcePath, const Wordi
     record_.end = nowAsLocalText();
     record_.succeeded = ok;
     record_.message = std::move(message);
-    record_.detail = detail;
+    record_.detail = result_.detail;
     if (!wording.logNote.empty()) record_.detail.insert(record_.detail.begin(), std::string(wording.logNote));
     const std::string log = logPath.empty() ? defaultRunLogPath() : logPath;
     std::string why;
     if (!appendRunRecord(log, record_, kRunLogLimit, &why))
-      detail.push_back("运行日志没有写入（" + utf8FromNative(log) + "）: " + shownText(why));
+      result_.detail.push_back("运行日志没有写入（" + utf8FromNative(log) + "）: " + shownText(why));
   };
   // After a success the work folder goes; after a failure its emptied folder stays.
   auto clearWork = [&](bool remove) {
@@ -174,20 +169,21 @@ bool ReplacingRun::perform(Kind kind, const std::string& sourcePath, const Wordi
   };
   auto succeed = [&](Detail extra) {
     progress.setPosition(50);
-    outcome = RunOutcome::Succeeded;
+    result_.outcome = RunOutcome::Succeeded;
     clearWork(true);
     try {
-      if (safetyCopy) {
-        safetyCopy->sha256 = copyFingerprint_.valid() ? copyFingerprint_.get() : "";
-        settleSafetyCopy(*safetyCopy, CopiedRunEnd::Committed, sourcePath);
+      if (result_.safetyCopy) {
+        result_.safetyCopy->sha256 = copyFingerprint_.valid() ? copyFingerprint_.get() : "";
+        settleSafetyCopy(*result_.safetyCopy, CopiedRunEnd::Committed, sourcePath);
       }
     } catch (const std::exception&) {
     }
-    detail = succeeded();
-    detail.insert(detail.end(), extra.begin(), extra.end());
+    result_.detail = succeeded();
+    result_.detail.insert(result_.detail.end(), extra.begin(), extra.end());
     finish(true, std::string(wording.succeeded));
-    dialogs.showMessage(wording.succeeded, "信息", MessageIcon::Information, detail);
-    return true;
+    dialogs.showMessage(wording.succeeded, "信息", MessageIcon::Information, result_.detail);
+    result_.tables = record_.tables;
+    return std::exchange(result_, RunResult{});
   };
   bool commitStarted = false;
   try {
@@ -201,17 +197,17 @@ bool ReplacingRun::perform(Kind kind, const std::string& sourcePath, const Wordi
     if (testHookSet("HALVORIS_TEST_FAIL_COMMIT")) throw std::runtime_error("the commit's answer was lost (test)");
     return succeed({});
   } catch (const std::exception& e) {
-    if (lastError.empty()) lastError = e.what();
+    if (result_.reason.empty()) result_.reason = e.what();
     const bool stopped = !commitStarted && stopSwitch && stopSwitch->requested();
     RunFailure failure = RunFailure::Unexpected;
     if (stopped) {
-      stoppedBy = stopSwitch->cause();
-      detail = {"原因: " + std::string(stopCauseText(*stoppedBy)), "停止时的步骤: " + step};
+      result_.stoppedBy = stopSwitch->cause();
+      result_.detail = {"原因: " + std::string(stopCauseText(*result_.stoppedBy)), "停止时的步骤: " + step};
     } else if (const auto* f = dynamic_cast<const ImportFailure*>(&e)) {
       failure = f->failure();
-      detail = f->detail();
-    } else if (detail.empty()) {
-      detail = {"出错的步骤: " + step, engineLine(e)};
+      result_.detail = f->detail();
+    } else if (result_.detail.empty()) {
+      result_.detail = {"出错的步骤: " + step, engineLine(e)};
     }
     // The copy's errors arrive as the run's own; the attachment itself tells whether it is gone.
     const bool lostBefore = lostAttachmentError(e) || !components.database.answers();
@@ -222,21 +218,21 @@ bool ReplacingRun::perform(Kind kind, const std::string& sourcePath, const Wordi
     bool look = commitStarted;
     if (undo == Undo::Lost || lostBefore) {
       if (!purgeStarted_)
-        detail.emplace_back("数据库中的数据未改动（出错时尚未写入任何数据）。");
+        result_.detail.emplace_back("数据库中的数据未改动（出错时尚未写入任何数据）。");
       else if (!commitStarted)
-        detail.push_back("与数据库的连接已断开：数据库引擎已丢弃未提交的更改，数据库中的数据仍是" +
-                         std::string(wording.before) + "的状态。");
+        result_.detail.push_back("与数据库的连接已断开：数据库引擎已丢弃未提交的更改，数据库中的数据仍是" +
+                                 std::string(wording.before) + "的状态。");
       look = purgeStarted_;
     } else if (undo == Undo::Done && !commitStarted) {
-      detail.emplace_back(purgeStarted_ ? wording.rolledBack
-                                        : std::string_view("数据库中的数据未改动（出错时尚未写入任何数据）。"));
+      result_.detail.emplace_back(purgeStarted_ ? wording.rolledBack
+                                                : std::string_view("数据库中的数据未改动（出错时尚未写入任何数据）。"));
     } else if (undo == Undo::Failed) {
-      detail.push_back(std::string(wording.notRolledBack) + shownText(reason));
+      result_.detail.push_back(std::string(wording.notRolledBack) + shownText(reason));
       look = purgeStarted_;
     }
     if (look && !before_.empty()) {
-      lookAgain(databasePath, detail, wording);
-      if (found == FoundState::Complete) {
+      lookAgain(databasePath, result_.detail, wording);
+      if (result_.found == FoundState::Complete) {
         copyFingerprint_ = {};
         return succeed({"提交时数据库报告了错误: " + shownText(e.what()),
                         "重新连接数据库核对：各表的数据与写入的数据一致，" + std::string(wording.run) + "已完成。"});
@@ -245,28 +241,30 @@ bool ReplacingRun::perform(Kind kind, const std::string& sourcePath, const Wordi
     copyFingerprint_ = {};
     // The copy goes only where the database is known to be as it was; else it stays for a restore.
     settleUncommittedCopy(!purgeStarted_ || (undo == Undo::Done && !commitStarted && !lostBefore) ||
-                          found == FoundState::AsBefore);
+                          result_.found == FoundState::AsBefore);
     clearWork(false);
     std::string message;
-    if (stopped && (found.value_or(FoundState::AsBefore) == FoundState::AsBefore)) {
-      outcome = RunOutcome::Cancelled;
+    if (stopped && (result_.found.value_or(FoundState::AsBefore) == FoundState::AsBefore)) {
+      result_.outcome = RunOutcome::Cancelled;
       message = std::string(wording.cancelled);
     } else {
       message = std::string(failurePrefix(failure)) + std::string(wording.failed);
     }
     finish(false, message);
-    dialogs.showMessage(message, "信息", MessageIcon::Information, detail);
-    return false;
+    dialogs.showMessage(message, "信息", MessageIcon::Information, result_.detail);
+    if (result_.outcome != RunOutcome::Cancelled) result_.failure = failure;
+    result_.tables = record_.tables;
+    return std::exchange(result_, RunResult{});
   }
 }
 
 void ReplacingRun::settleUncommittedCopy(bool databaseAsBefore) {
-  if (!safetyCopy) return;
-  settleSafetyCopy(*safetyCopy, databaseAsBefore ? CopiedRunEnd::AsBefore : CopiedRunEnd::Unknown);
+  if (!result_.safetyCopy) return;
+  settleSafetyCopy(*result_.safetyCopy, databaseAsBefore ? CopiedRunEnd::AsBefore : CopiedRunEnd::Unknown);
   if (databaseAsBefore)
-    safetyCopy.reset();
+    result_.safetyCopy.reset();
   else
-    detail.push_back("安全副本已保留（数据库是否已恢复不能确定）: " + utf8FromNative(safetyCopy->path));
+    result_.detail.push_back("安全副本已保留（数据库是否已恢复不能确定）: " + utf8FromNative(result_.safetyCopy->path));
 }
 
 void ReplacingRun::unpack(const std::string& path) {
@@ -282,10 +280,10 @@ void ReplacingRun::saveAndPurge(Kind kind, int schemaGeneration, const std::stri
   step = "保存数据库中已有的数据（安全副本）";
   const std::string folder = safetyFolder.empty() ? defaultSafetyFolder() : safetyFolder;
   try {
-    safetyCopy = writeSafetyCopy(components.database, transaction, kind, schemaGeneration, corpCode, folder);
+    result_.safetyCopy = writeSafetyCopy(components.database, transaction, kind, schemaGeneration, corpCode, folder);
     // The tables in brief as they were, to tell later, should the end go wrong, what they hold.
-    before_ = safetyCopy->digests;
-    copyFingerprint_ = fingerprintSafetyCopy(safetyCopy->path);
+    before_ = result_.safetyCopy->digests;
+    copyFingerprint_ = fingerprintSafetyCopy(result_.safetyCopy->path);
   } catch (const SafetyCopyError& e) {
     Detail d{"保存安全副本失败: " + std::string(e.what()), "数据库中的数据未被删除。"};
     if (folderHint) d.push_back("请检查安全副本文件夹（" + utf8FromNative(folder) + "）所在磁盘的空间和写入权限。");
@@ -297,9 +295,8 @@ void ReplacingRun::saveAndPurge(Kind kind, int schemaGeneration, const std::stri
   step = "删除数据库中已有的数据";
   purgeStarted_ = true;
   for (const PurgeCall& call : purgeCalls(kind, schemaGeneration)) {
-    PurgeFailure failure;
-    if (!PurgeTables(components.IBQTest, kind, call.first, call.last, &failure))
-      throw ImportFailure(RunFailure::Del, purgeDetail(failure), failure.table + ": " + failure.message);
+    if (const std::optional<PurgeFailure> failure = PurgeTables(components.IBQTest, kind, call.first, call.last))
+      throw ImportFailure(RunFailure::Del, purgeDetail(*failure), failure->table + ": " + failure->message);
   }
   progress.setPosition(3);
   pausePoint("purged");

@@ -16,6 +16,7 @@
 #include "data/stop_switch.h"
 #include "import/run_failure.h"
 #include "import/run_log.h"
+#include "import/run_session.h"
 #include "import/safety_copy.h"
 #include "import/table_copy.h"
 
@@ -47,6 +48,31 @@ enum class FoundState {
   Unknown,   // the database could not be read again
 };
 
+// What a run ended with, handed back by the run.
+struct RunResult {
+  RunOutcome outcome = RunOutcome::Failed;
+  // Which failure of the closed list ended a failed run; none after a success or a cancel.
+  std::optional<RunFailure> failure = {};
+  // For tests and diagnostics: the reason behind the failure, in English.
+  std::string reason = {};
+  // The lines of cause shown beside the failure's message; after a success, the lines that
+  // name the safety copy.
+  Detail detail = {};
+  // The copy of the rows that the run replaced, once written; after a failure, only while kept.
+  std::optional<SafetyCopy> safetyCopy = {};
+  // When cancelled, why.
+  std::optional<StopCause> stoppedBy = {};
+  // Set when the run had to look at the database anew (a failed commit or rollback, a lost
+  // attachment); with Neither, the tables that differ. safetyCopy then names the copy to restore.
+  std::optional<FoundState> found = {};
+  std::vector<std::string> differingTables = {};
+  // Each table copied, in catalogue order, with its counts.
+  std::vector<TableRecord> tables = {};
+
+  bool succeeded() const { return outcome == RunOutcome::Succeeded; }
+  explicit operator bool() const { return succeeded(); }
+};
+
 class ReplacingRun {
  public:
   ReplacingRun(CopyComponents components, db::Transaction& transaction, Dialogs& dialogs, ImportProgress& progress,
@@ -58,6 +84,11 @@ class ReplacingRun {
         appDir(std::move(appDir)),
         letMessagesThrough(std::move(letMessagesThrough)),
         logPath(std::move(logPath)) {}
+  // A run over the session's connection, transaction, statements and table file.
+  ReplacingRun(RunSession& session, Dialogs& dialogs, ImportProgress& progress, std::string appDir,
+               std::function<void()> letMessagesThrough = {}, std::string logPath = {})
+      : ReplacingRun(session.components(), session.transaction(), dialogs, progress, std::move(appDir),
+                     std::move(letMessagesThrough), std::move(logPath)) {}
 
   CopyComponents components;
   db::Transaction& transaction;
@@ -69,26 +100,11 @@ class ReplacingRun {
   // Where the run log goes; empty: the user's state folder (defaultRunLogPath).
   std::string logPath;
 
-  // For tests and diagnostics: the reason behind the last failure, in English.
-  std::string lastError = {};
-  // The lines of cause shown beside the last failure's message; after a success, the lines that
-  // name the safety copy.
-  Detail detail = {};
-
   // Where the safety copies go; empty: the user's state folder (defaultSafetyFolder).
   std::string safetyFolder = {};
-  // The copy of the rows that the last run replaced, once written; after a failure, only while kept.
-  std::optional<SafetyCopy> safetyCopy = {};
 
   // Where a front end asks the run to stop from another thread; none: the run cannot be stopped.
   StopSwitch* stopSwitch = nullptr;
-  // How the last run ended, and, when cancelled, why.
-  RunOutcome outcome = RunOutcome::Failed;
-  std::optional<StopCause> stoppedBy = {};
-  // Set when the last run had to look at the database anew (a failed commit or rollback, a lost
-  // attachment); with Neither, the tables that differ. safetyCopy then names the copy to restore.
-  std::optional<FoundState> found = {};
-  std::vector<std::string> differingTables = {};
   // The front end's words for putting the database back from a safety copy (the command line's
   // restore command), added to the detail where the run cannot say that nothing changed.
   std::function<std::string(const std::string& copyPath)> restoreAdvice = {};
@@ -108,8 +124,8 @@ class ReplacingRun {
   // Runs `steps` (the run's own work, up to the commit) inside the frame both runs share: the
   // run-log record of `sourcePath`, the commit, the work folder cleared, the outcome's message,
   // and a rollback on any failure. `succeeded` gives the detail shown after the commit.
-  bool perform(Kind kind, const std::string& sourcePath, const Wording& wording, const std::function<void()>& steps,
-               const std::function<Detail()>& succeeded);
+  RunResult perform(Kind kind, const std::string& sourcePath, const Wording& wording,
+                    const std::function<void()>& steps, const std::function<Detail()>& succeeded);
 
   // After a run that did not commit: its safety copy is removed where the database is known to be as
   // before, and kept (the detail names it) where that is not known.
@@ -126,12 +142,15 @@ class ReplacingRun {
   void pausePoint(std::string_view name);
 
   const std::string& work() const { return work_; }
+  // What the run in progress has found so far; handed back at its end.
+  RunResult& result() { return result_; }
   RunRecord& record() { return record_; }
   // What the run is doing, for the detail of a failure that nobody expected.
   std::string step;
 
  private:
   std::string work_;  // the unpacked archive's folder, ending in the separator; empty before
+  RunResult result_;
   RunRecord record_;
   std::future<std::string> copyFingerprint_;
   // The kind's tables in brief as the run found them (read for the safety copy).

@@ -78,8 +78,8 @@ bool plainGeneratorName(std::string_view name) {
 
 }  // namespace
 
-bool RestoreRun::RunRestore(Kind kind, const std::string& copyPath, const std::string& DbCorpCode,
-                            int DbSchemaVersion) {
+RunResult RestoreRun::RunRestore(Kind kind, const std::string& copyPath, const std::string& DbCorpCode,
+                                 int DbSchemaVersion) {
   std::optional<SafetyRecord> saved;
   auto steps = [&] {
     step = "读取安全副本的记录";
@@ -138,7 +138,7 @@ bool RestoreRun::RunRestore(Kind kind, const std::string& copyPath, const std::s
       if (plainGeneratorName(g.name)) raiseGenerator(components.database, transaction, g.name, g.value);
   };
   auto succeeded = [&] {
-    Detail d = safetyCopyDetail(*safetyCopy, "恢复");
+    Detail d = safetyCopyDetail(*result().safetyCopy, "恢复");
     d.insert(d.begin(), "已恢复为安全副本 " + utf8FromNative(copyPath) + " 中 " + saved->time + " 时的数据。");
     return d;
   };

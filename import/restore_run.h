@@ -22,7 +22,7 @@ class RestoreRun : public ReplacingRun {
  public:
   using ReplacingRun::ReplacingRun;
 
-  bool RunRestore(Kind kind, const std::string& copyPath, const std::string& DbCorpCode, int DbSchemaVersion);
+  RunResult RunRestore(Kind kind, const std::string& copyPath, const std::string& DbCorpCode, int DbSchemaVersion);
 };
 
 }  // namespace halvoris

@@ -36,24 +36,30 @@ Value fieldValue(const TableFile& file, const FieldOfParam& m) {
   return v;
 }
 
-// The table's column that an error message names: "(parameter NAME)" from the conversion of a
-// value, column "TABLE"."NAME" and ("NAME" = value) from the engine. Empty when none does.
-std::string columnNamed(const std::string& message, const std::vector<std::string>& columns) {
-  auto match = [&](std::string_view name) -> std::string {
-    for (const std::string& c : columns)
-      if (equalsIgnoringAsciiCase(c, name)) return c;
-    return {};
-  };
+// The table's column of that name, spelled as the table spells it; empty when it has none.
+std::string columnOf(std::string_view name, const std::vector<std::string>& columns) {
+  for (const std::string& c : columns)
+    if (equalsIgnoringAsciiCase(c, name)) return c;
+  return {};
+}
+
+// The table's column a failure names: the parameter the client layer refused (the plain
+// INSERT's parameters are named after the columns), else column "TABLE"."NAME" or
+// ("NAME" = value) in the engine's own message. Empty when none does.
+std::string columnNamed(const std::exception& e, const std::vector<std::string>& columns) {
+  if (const auto* d = dynamic_cast<const db::DatabaseError*>(&e); d && !d->parameter().empty())
+    if (std::string c = columnOf(d->parameter(), columns); !c.empty()) return c;
+  const std::string_view message = e.what();
   auto between = [&](std::string_view open, std::string_view close) -> std::string {
     for (std::size_t at = message.find(open); at != std::string::npos; at = message.find(open, at + 1)) {
       const std::size_t begin = at + open.size();
       const std::size_t end = message.find(close, begin);
       if (end == std::string::npos) break;
-      if (std::string c = match(std::string_view(message).substr(begin, end - begin)); !c.empty()) return c;
+      if (std::string c = columnOf(message.substr(begin, end - begin), columns); !c.empty()) return c;
     }
     return {};
   };
-  for (auto [open, close] : {std::pair{"(parameter ", ")"}, {"\".\"", "\""}, {"(\"", "\" ="}})
+  for (auto [open, close] : {std::pair{"\".\"", "\""}, {"(\"", "\" ="}})
     if (std::string c = between(open, close); !c.empty()) return c;
   return {};
 }
@@ -117,8 +123,7 @@ void copyRows(CopyComponents& c, const std::string& filePath, std::string_view t
 
   // The plain INSERT's parameters are the columns in order, so a parameter's index is its
   // column's; columns without a field go in as NULL.
-  const std::string keyColumn =
-      keyFieldIndex >= 0 ? columnNamed("(parameter " + std::string(keyField) + ")", progress.columns) : "";
+  const std::string keyColumn = keyFieldIndex >= 0 ? columnOf(keyField, progress.columns) : "";
   for (; !file.eof(); file.next()) {
     if (c.stop) c.stop->check();
     PendingRow row;
@@ -147,21 +152,19 @@ void copyRows(CopyComponents& c, const std::string& filePath, std::string_view t
 
 }  // namespace
 
-bool CopyTable(CopyComponents& c, const std::string& filePath, std::string_view tableName, std::string_view keyField,
-               CopyReport* report) {
-  CopyReport own;
-  CopyReport& r = report ? *report : own;
-  r = CopyReport{};
+CopyReport CopyTable(CopyComponents& c, const std::string& filePath, std::string_view tableName,
+                     std::string_view keyField) {
+  CopyReport r;
   CopyProgress progress{r};
   try {
     copyRows(c, filePath, tableName, keyField, progress);
-    return true;
+    return r;
   } catch (const std::exception& e) {
     CopyFailure f;
     f.row = progress.row;
     f.key = progress.key;
     f.message = e.what();
-    f.column = progress.column.empty() ? columnNamed(f.message, progress.columns) : progress.column;
+    f.column = progress.column.empty() ? columnNamed(e, progress.columns) : progress.column;
     // Rows read ahead of the failing one, to travel with it, do not count as read.
     if (f.row > 0) r.rowsRead = std::min(r.rowsRead, f.row);
     if (const auto* d = dynamic_cast<const db::DatabaseError*>(&e)) {
@@ -169,7 +172,7 @@ bool CopyTable(CopyComponents& c, const std::string& filePath, std::string_view 
       f.engineCode = d->engineCode();
     }
     r.failure = std::move(f);
-    return false;
+    return r;
   }
 }
 

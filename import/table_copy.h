@@ -23,7 +23,7 @@ struct CopyComponents {
   db::Statement& IBQDB;    // holds the INSERT
   std::optional<tablefile::TableFile>& CDS_Dat;
   TableFilePrefetch* files = nullptr;  // where a run loads its table files ahead; else each is loaded when copied
-  const StopSwitch* stop = nullptr;  // seen between rows; none: the copy runs to its end
+  const StopSwitch* stop = nullptr;    // seen between rows; none: the copy runs to its end
 };
 
 // Where and why a copy failed, for the detail shown beside the failure's message.
@@ -36,22 +36,25 @@ struct CopyFailure {
   long engineCode = 0;
 };
 
-// What a copy did, beside true or false.
+// What a copy did, and whether it failed.
 struct CopyReport {
   std::string source;  // the table file read (a derived table reads another's); empty when skipped
   std::int64_t rowsRead = 0;
   std::int64_t rowsInserted = 0;
   std::optional<CopyFailure> failure;  // set exactly when the copy failed
   std::string road;                    // how the rows went (in blocks or one by one, how the generator moved)
+
+  // The table was copied or had nothing to copy.
+  bool copied() const { return !failure; }
 };
 
 // The most rows one statement carries where rows travel several to a statement; fewer where the
 // table's columns make the statement's text too long, and as many as the table has when it has fewer.
 inline constexpr std::size_t kMaxBlockRows = 32;
 
-// True when the table was copied or had nothing to copy; false when anything failed (what and
-// where is kept in `report` when given). Never throws; rows inserted stay in the transaction.
-bool CopyTable(CopyComponents& c, const std::string& filePath, std::string_view tableName, std::string_view keyField,
-               CopyReport* report = nullptr);
+// Copies the table; what failed and where is in the report's `failure`. Never throws; rows
+// inserted stay in the transaction.
+CopyReport CopyTable(CopyComponents& c, const std::string& filePath, std::string_view tableName,
+                     std::string_view keyField);
 
 }  // namespace halvoris

@@ -21,21 +21,14 @@ int runImportCommand(const CliOptions& o) {
                            "要恢复其中的数据，请运行: " + restore + " --from " + arg(shownPath(*o.report))});
       return kExitFailed;
     }
-    ConnectionCheck check(*s.dm, *s.form.IBQTest, s.path, dialogs);
-    std::optional<tablefile::TableFile> CDS_Dat;
+    ConnectionCheck check(*s.dm, s.engine->IBQTest(), s.path, dialogs);
     StderrProgress progress(::isatty(STDERR_FILENO));
-    ImportRun run{{s.dm->IBDatabase, *s.form.IBQTest, *s.form.IBQDB, CDS_Dat},
-                  s.dm->IBTransaction,
-                  dialogs,
-                  progress,
-                  executableDir(),
-                  {},
-                  {}};
+    ImportRun run{*s.engine, dialogs, progress, executableDir()};
     prepareRun(s, run);
     NoFrontEnd frontEnd;
     const RoadOutcome outcome = runImportRoad(*s.kind, *o.report, check, run, dialogs, frontEnd, o.dryRun);
     if (outcome == RoadOutcome::Previewed) return kExitOk;
-    return runExitCode(outcome == RoadOutcome::Imported, run);
+    return runExitCode(outcome == RoadOutcome::Imported, frontEnd.ran);
   });
 }
 

@@ -29,19 +29,13 @@ int runRestoreCommand(const CliOptions& o) {
            "原因: 其中没有安全副本的记录（" + std::string(kSafetyRecordEntry) + "），或者文件读不出。"});
       return kExitFailed;
     }
-    ConnectionCheck check(*s.dm, *s.form.IBQTest, s.path, dialogs);
-    std::optional<tablefile::TableFile> CDS_Dat;
+    ConnectionCheck check(*s.dm, s.engine->IBQTest(), s.path, dialogs);
     StderrProgress progress(::isatty(STDERR_FILENO));
-    RestoreRun run{{s.dm->IBDatabase, *s.form.IBQTest, *s.form.IBQDB, CDS_Dat},
-                   s.dm->IBTransaction,
-                   dialogs,
-                   progress,
-                   executableDir(),
-                   {}};
+    RestoreRun run{*s.engine, dialogs, progress, executableDir()};
     prepareRun(s, run);
     NoFrontEnd frontEnd;
     const RoadOutcome outcome = runRestoreRoad(*s.kind, *o.from, *record, check, run, dialogs, frontEnd);
-    return runExitCode(outcome == RoadOutcome::Restored, run);
+    return runExitCode(outcome == RoadOutcome::Restored, frontEnd.ran);
   });
 }
 

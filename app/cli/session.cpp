@@ -31,7 +31,7 @@ bool start(const CliOptions& o, Dialogs& dialogs, Session& s) {
     std::cout << "Application Error: " << e.what() << std::endl;
     return false;
   }
-  s.dm->BindDataComponents(s.form);
+  s.engine.emplace(*s.dm);
   s.kind = o.kind ? o.kind : detectInstalledEdition();
   if (!s.kind) {
     dialogs.showMessage(kChooseKind, messages::kInfo, MessageIcon::Warning);
@@ -66,10 +66,10 @@ void prepareRun(Session& s, ReplacingRun& run) {
   };
 }
 
-int runExitCode(bool succeeded, const ReplacingRun& run) {
+int runExitCode(bool succeeded, const std::optional<RunResult>& ran) {
   if (succeeded) return kExitOk;
-  if (run.outcome == RunOutcome::Cancelled && run.stoppedBy) {
-    const int signal = stopCauseSignal(*run.stoppedBy);
+  if (ran && ran->outcome == RunOutcome::Cancelled && ran->stoppedBy) {
+    const int signal = stopCauseSignal(*ran->stoppedBy);
     if (signal > 0) return 128 + signal;
   }
   return kExitFailed;

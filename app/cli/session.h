@@ -15,6 +15,7 @@
 #include "common/named_mutex.h"
 #include "data/connection_check.h"
 #include "data/unit_data.h"
+#include "import/run_session.h"
 
 namespace halvoris {
 
@@ -34,7 +35,7 @@ class PathValue : public DbPathField {
 struct Session {
   std::optional<NamedMutex> guard;
   std::unique_ptr<TDMData> dm;
-  FormDataComponents form;
+  std::optional<RunSession> engine;  // after dm: its statements go before the connection
   PathValue path;
   std::optional<Kind> kind;
   // Asked by the signals (or console events) to stop the run; the commands give it to their run.
@@ -44,7 +45,8 @@ struct Session {
 // Gives `run` the session's stop switch and the restore command for the way back.
 void prepareRun(Session& s, ReplacingRun& run);
 // The exit code of a run that has ended: 128 + the signal's number when it was cancelled by one.
-int runExitCode(bool succeeded, const ReplacingRun& run);
+// `ran`: what the run handed back, when the road got as far as the run.
+int runExitCode(bool succeeded, const std::optional<RunResult>& ran);
 
 // Runs a database command over the console's boxes (a confirmation answered Yes without asking
 // when `answerYes`): the session is started, then `body` runs and gives the exit code. A refusal
@@ -58,6 +60,9 @@ class NoFrontEnd : public ImportRoadFrontEnd {
   void focusReport() override {}
   void lock() override {}
   void unlock() override {}
+  void ended(const RunResult& result) override { ran = result; }
+
+  std::optional<RunResult> ran;
 };
 
 // A progress line per table on standard error, when that is a terminal.

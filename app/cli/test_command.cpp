@@ -6,7 +6,7 @@ namespace halvoris {
 
 int runTestCommand(const CliOptions& o) {
   return runInSession(o, false, [&](Session& s, Dialogs& dialogs) {
-    ConnectionCheck check(*s.dm, *s.form.IBQTest, s.path, dialogs);
+    ConnectionCheck check(*s.dm, s.engine->IBQTest(), s.path, dialogs);
     if (!check.CheckDbPathLength()) return kExitFailed;
     return check.ConnectDatabase(*s.kind, kModeTest) ? kExitOk : kExitFailed;
   });

@@ -92,6 +92,7 @@ FormHandlers::FormHandlers(FormWindow& window, TDMData& DMData, Dialogs& dialogs
     : window_(window),
       DMData_(DMData),
       dialogs_(dialogs),
+      session_(DMData),
       tasks_([&window] { window.wake(); }),
       // Nobody may be there to answer once a signal asks the process to end: the run's boxes then
       // go to the standard error stream.
@@ -178,9 +179,8 @@ void FormHandlers::sessionEnds(StopCause cause) {
 
 void FormHandlers::setUp() {
   window_.setCaption(kAppTitle);
-  DMData_.BindDataComponents(components_);
   path_ = std::make_unique<PathField>(window_);
-  check_ = std::make_unique<ConnectionCheck>(DMData_, *components_.IBQTest, *path_, dialogs_);
+  check_ = std::make_unique<ConnectionCheck>(DMData_, session_.IBQTest(), *path_, dialogs_);
   window_.resetInputMethods();
   CorpKind_.reset();
   DMData_.CloseDatabase();
@@ -254,24 +254,14 @@ void FormHandlers::importReport() {
   RunProgress progress(window_, tasks_);
   // A safety copy chosen as the report is put back instead; its record tells it, never its name.
   if (const std::optional<SafetyRecord> record = readSafetyRecord(report)) {
-    RestoreRun run{{DMData_.IBDatabase, *components_.IBQTest, *components_.IBQDB, CDS_Dat_},
-                   DMData_.IBTransaction,
-                   runDialogs_,
-                   progress,
-                   AppDir_};
+    RestoreRun run{session_, runDialogs_, progress, AppDir_};
     prepareRun(run);
     runRestoreRoad(*CorpKind_, report, *record, *check_, run, dialogs_, *this);
-    closeAfterSignal(run);
     return;
   }
-  ImportRun run{{DMData_.IBDatabase, *components_.IBQTest, *components_.IBQDB, CDS_Dat_},
-                DMData_.IBTransaction,
-                runDialogs_,
-                progress,
-                AppDir_};
+  ImportRun run{session_, runDialogs_, progress, AppDir_};
   prepareRun(run);
   runImportRoad(*CorpKind_, report, *check_, run, dialogs_, *this);
-  closeAfterSignal(run);
 }
 
 void FormHandlers::prepareRun(ReplacingRun& run) {
@@ -282,9 +272,9 @@ void FormHandlers::prepareRun(ReplacingRun& run) {
   };
 }
 
-void FormHandlers::closeAfterSignal(const ReplacingRun& run) {
+void FormHandlers::ended(const RunResult& result) {
   // A signal asked the process to end: the run has rolled back, and now the window goes.
-  if (run.stoppedBy && stopCauseSignal(*run.stoppedBy) != 0) closeRequested_ = true;
+  if (result.stoppedBy && stopCauseSignal(*result.stoppedBy) != 0) closeRequested_ = true;
 }
 
 bool FormHandlers::carryOut(const std::function<bool()>& run) {

@@ -23,6 +23,7 @@
 #include "data/stop_switch.h"
 #include "data/unit_data.h"
 #include "import/import_run.h"
+#include "import/run_session.h"
 
 namespace halvoris {
 
@@ -98,6 +99,7 @@ class FormHandlers : private ImportRoadFrontEnd {
   void lock() override;
   void unlock() override;
   bool carryOut(const std::function<bool()>& run) override;
+  void ended(const RunResult& result) override;
 
   // What the handlers do; an error goes out to the handler's error handling.
   void setUp();
@@ -108,7 +110,6 @@ class FormHandlers : private ImportRoadFrontEnd {
   // The run's thread: the run is being stopped by a signal to the process.
   bool stoppingForSignal() const;
   void prepareRun(ReplacingRun& run);
-  void closeAfterSignal(const ReplacingRun& run);
   // Selecting another item than the selected one reports a click, as the radio group does.
   void selectItem(int index);
   // CorpKind 0 at a button: nothing may be looked up without a kind.
@@ -117,8 +118,7 @@ class FormHandlers : private ImportRoadFrontEnd {
   FormWindow& window_;
   TDMData& DMData_;
   Dialogs& dialogs_;
-  FormDataComponents components_;                // IBQTest, IBQDB
-  std::optional<tablefile::TableFile> CDS_Dat_;  // the table file being read
+  RunSession session_;  // the statements and the table file of the connection check and the runs
   std::unique_ptr<PathField> path_;
   std::unique_ptr<ConnectionCheck> check_;  // DbChecked, DbCorpCode
   std::optional<Kind> CorpKind_;

@@ -90,9 +90,14 @@ RoadOutcome runImportRoad(Kind kind, const std::string& reportFileName, Connecti
   }
   if (!dialogs.askYesNo(messages::kConfirm, messages::kConfirmCaption, MessageIcon::Warning, detail))
     return RoadOutcome::Declined;
-  if (frontEnd.carryOut([&] { return run.RunImport(kind, reportFileName, db.corpCode, db.schemaGeneration); }))
-    return RoadOutcome::Imported;
-  return run.outcome == RunOutcome::Cancelled ? RoadOutcome::ImportCancelled : RoadOutcome::ImportFailed;
+  RunResult result;
+  const bool carried = frontEnd.carryOut([&] {
+    result = run.RunImport(kind, reportFileName, db.corpCode, db.schemaGeneration);
+    return result.succeeded();
+  });
+  frontEnd.ended(result);
+  if (carried) return RoadOutcome::Imported;
+  return result.outcome == RunOutcome::Cancelled ? RoadOutcome::ImportCancelled : RoadOutcome::ImportFailed;
 }
 
 RoadOutcome runRestoreRoad(Kind kind, const std::string& copyPath, const SafetyRecord& record, ConnectionCheck& check,
@@ -110,9 +115,14 @@ RoadOutcome runRestoreRoad(Kind kind, const std::string& copyPath, const SafetyR
   detail.insert(detail.begin(), "安全副本: " + shownPath(copyPath));
   if (!dialogs.askYesNo(messages::restoreQuestion(record), messages::kConfirmCaption, MessageIcon::Warning, detail))
     return RoadOutcome::Declined;
-  if (frontEnd.carryOut([&] { return run.RunRestore(kind, copyPath, db.corpCode, db.schemaGeneration); }))
-    return RoadOutcome::Restored;
-  return run.outcome == RunOutcome::Cancelled ? RoadOutcome::RestoreCancelled : RoadOutcome::RestoreFailed;
+  RunResult result;
+  const bool carried = frontEnd.carryOut([&] {
+    result = run.RunRestore(kind, copyPath, db.corpCode, db.schemaGeneration);
+    return result.succeeded();
+  });
+  frontEnd.ended(result);
+  if (carried) return RoadOutcome::Restored;
+  return result.outcome == RunOutcome::Cancelled ? RoadOutcome::RestoreCancelled : RoadOutcome::RestoreFailed;
 }
 
 }  // namespace halvoris

@@ -26,6 +26,8 @@ class ImportRoadFrontEnd {
   virtual void unlock() = 0;
   // Carries the run out and gives its result; the window runs it off its own thread.
   virtual bool carryOut(const std::function<bool()>& run) { return run(); }
+  // What the run handed back, once it has ended (a signal's exit code, the window closing).
+  virtual void ended(const RunResult& /*result*/) {}
 };
 
 // Step 1: true (after its message) when the kind's edition runs.
@@ -44,7 +46,7 @@ enum class RoadOutcome {
   Declined,
   Refused,  // the report fails a check of the import's that changes nothing: refused before the question
   ImportFailed,
-  ImportCancelled,  // stopped on request (run.stoppedBy says why), rolled back
+  ImportCancelled,  // stopped on request (the run's result says why), rolled back
   Imported,
   Previewed,       // a dry run whose import would go ahead
   PreviewRefused,  // a dry run whose import would be refused

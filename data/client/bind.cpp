@@ -27,7 +27,7 @@ std::string suffix(std::string_view param) {
 
 [[noreturn]] void conversionError(std::string_view text, std::string_view param) {
   throw DatabaseError("conversion error from string \"" + std::string(text) + "\"" + suffix(param), -303,
-                      isc_convert_error, "22018");
+                      isc_convert_error, "22018", {}, std::string(param));
 }
 
 [[noreturn]] void typeError(const Value& v, const ColumnInfo& c, std::string_view param) {
@@ -35,20 +35,20 @@ std::string suffix(std::string_view param) {
                                            "date", "time",    "date-time", "text",   "bytes"};
   throw DatabaseError(std::string("cannot convert a ") + kTypeNames[static_cast<int>(v.type())] + " value to " +
                           sqlTypeName(c) + suffix(param),
-                      -303, isc_convert_error, "22018");
+                      -303, isc_convert_error, "22018", {}, std::string(param));
 }
 
 [[noreturn]] void overflowError(std::string_view param) {
   throw DatabaseError(
       "arithmetic exception, numeric overflow, or string truncation | numeric value is out of range" + suffix(param),
-      -303, isc_arith_except, "22003", {isc_arith_except, isc_numeric_out_of_range});
+      -303, isc_arith_except, "22003", {isc_arith_except, isc_numeric_out_of_range}, std::string(param));
 }
 
 [[noreturn]] void truncationError(std::size_t expected, std::size_t actual, std::string_view param) {
   throw DatabaseError(
       "arithmetic exception, numeric overflow, or string truncation | string right truncation | expected length " +
           std::to_string(expected) + ", actual " + std::to_string(actual) + suffix(param),
-      -303, isc_arith_except, "22001", {isc_arith_except, isc_string_truncation});
+      -303, isc_arith_except, "22001", {isc_arith_except, isc_string_truncation}, std::string(param));
 }
 
 // Numbers written as text: plain decimals exactly, the exponent form through a double.

@@ -11,12 +11,13 @@
 namespace halvoris::db {
 
 DatabaseError::DatabaseError(std::string message, long sqlCode, long engineCode, std::string sqlState,
-                             std::vector<long> engineCodes)
+                             std::vector<long> engineCodes, std::string parameter)
     : std::runtime_error(std::move(message)),
       sqlCode_(sqlCode),
       engineCode_(engineCode),
       sqlState_(std::move(sqlState)),
-      engineCodes_(std::move(engineCodes)) {
+      engineCodes_(std::move(engineCodes)),
+      parameter_(std::move(parameter)) {
   if (engineCodes_.empty() && engineCode_ != 0) engineCodes_.push_back(engineCode_);
 }
 

@@ -12,7 +12,7 @@ namespace halvoris::db {
 class DatabaseError : public std::runtime_error {
  public:
   DatabaseError(std::string message, long sqlCode, long engineCode, std::string sqlState,
-                std::vector<long> engineCodes = {});
+                std::vector<long> engineCodes = {}, std::string parameter = {});
 
   // SQLCODE as isc_sqlcode computes it (0 when the error did not come from the engine).
   long sqlCode() const { return sqlCode_; }
@@ -23,12 +23,16 @@ class DatabaseError : public std::runtime_error {
   bool hasEngineCode(long code) const;
   // Five characters, or empty when the client library gives none.
   const std::string& sqlState() const { return sqlState_; }
+  // The parameter whose value the layer refused to convert; empty for the engine's own errors.
+  // Callers read it here, never from the message, which is for people.
+  const std::string& parameter() const { return parameter_; }
 
  private:
   long sqlCode_;
   long engineCode_;
   std::string sqlState_;
   std::vector<long> engineCodes_;
+  std::string parameter_;
 };
 
 // The attachment is gone (shut down, the network or the server lost): nothing more can be done

@@ -33,8 +33,12 @@ bool Harness::import(const std::string& reportBytes, const std::string& name) {
 }
 
 bool Harness::importFile(const std::string& path) {
-  if (!connect()) return false;
-  return run.RunImport(kind, path, check.DbCorpCode, DbSchemaVersion);
+  result = RunResult{};
+  edit.setText(db.path());
+  const DbCheck found = check.ConnectDatabase(kind, kModeImport);
+  if (!found) return false;
+  result = run.RunImport(kind, path, found.corpCode, found.schemaGeneration);
+  return result.succeeded();
 }
 
 Snapshot Harness::snapshot() const {

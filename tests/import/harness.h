@@ -63,6 +63,7 @@ class Harness : public testkit::ConnectionCheckOnDatabase {
   RecordingProgress progress;
   std::string appDir;
   ImportRun run;
+  RunResult result;  // what the latest import() handed back
 };
 
 // The text of a value for comparisons (type-tagged, so 1 and "1" differ).

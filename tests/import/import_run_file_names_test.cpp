@@ -41,8 +41,8 @@ TEST(ReportNames, AnyCaseImportsWhatTheCataloguesNamesImport) {
     }
     Harness exact(kind), odd(kind);
     ASSERT_TRUE(exact.import(testkit::buildReport(entriesOf(content, [](int, const std::string& n) { return n; }))))
-        << exact.run.lastError;
-    ASSERT_TRUE(odd.import(testkit::buildReport(entriesOf(content, mixedCase)))) << odd.run.lastError << "\n"
+        << exact.result.reason;
+    ASSERT_TRUE(odd.import(testkit::buildReport(entriesOf(content, mixedCase)))) << odd.result.reason << "\n"
                                                                                  << odd.detailText();
     EXPECT_EQ(odd.snapshot(), exact.snapshot());
     if (kind == Kind::Dev) {

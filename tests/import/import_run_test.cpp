@@ -69,15 +69,15 @@ TEST_P(WholeReport, EveryRowArrivesAndTheRestIsEmpty) {
   Harness h(kind);
   testkit::ReportContent content = testkit::demoReportContent(kind);
   content.rows.erase(2);  // a table without a table file is skipped and stays empty
-  ASSERT_TRUE(h.import(testkit::buildReportFile(content))) << h.run.lastError;
+  ASSERT_TRUE(h.import(testkit::buildReportFile(content))) << h.result.reason;
   ASSERT_EQ(h.dialogs.boxes.size(), 1u);
   EXPECT_EQ(h.dialogs.boxes[0].withoutDetail(), (testkit::Box{"数据导入成功！", "信息", MessageIcon::Information}));
   // Its detail names the safety copy of the rows replaced.
-  ASSERT_TRUE(h.run.safetyCopy);
-  EXPECT_EQ(h.run.safetyCopy->sha256, sha256OfFile(h.run.safetyCopy->path));
-  EXPECT_EQ(h.missingFromDetail({"安全副本（导入前数据库中的数据）: " + h.run.safetyCopy->path,
-                                 "安全副本大小: " + std::to_string(h.run.safetyCopy->size) + " 字节",
-                                 "安全副本 SHA-256: " + h.run.safetyCopy->sha256}),
+  ASSERT_TRUE(h.result.safetyCopy);
+  EXPECT_EQ(h.result.safetyCopy->sha256, sha256OfFile(h.result.safetyCopy->path));
+  EXPECT_EQ(h.missingFromDetail({"安全副本（导入前数据库中的数据）: " + h.result.safetyCopy->path,
+                                 "安全副本大小: " + std::to_string(h.result.safetyCopy->size) + " 字节",
+                                 "安全副本 SHA-256: " + h.result.safetyCopy->sha256}),
             "");
 
   for (int entry = 1; entry <= tableCount(kind); ++entry) {
@@ -90,6 +90,11 @@ TEST_P(WholeReport, EveryRowArrivesAndTheRestIsEmpty) {
     else
       EXPECT_TRUE(actual.empty());  // no file, or a trailing table that is emptied and left empty
   }
+  // The result hands back the counts of every table copied, as the tables now hold them.
+  EXPECT_FALSE(h.result.failure);
+  ASSERT_FALSE(h.result.tables.empty());
+  for (const TableRecord& t : h.result.tables)
+    EXPECT_EQ(static_cast<std::size_t>(t.rowsInserted), h.rows(t.table).size()) << t.table;
   EXPECT_FALSE(fs::exists(h.workFolder()));
   EXPECT_EQ(h.progress.positions.front(), 3);
   EXPECT_EQ(h.progress.positions.back(), 50);
@@ -102,7 +107,7 @@ TEST(KindOne, YearReportRowsAreDerivedFromTheInvestmentFile) {
   Harness h(Kind::Dev);
   testkit::ReportContent content = testkit::demoReportContent(Kind::Dev);
   const std::int64_t before = h.generator("GEN_YEAR_REPORT_INFO");
-  ASSERT_TRUE(h.import(testkit::buildReportFile(content))) << h.run.lastError;
+  ASSERT_TRUE(h.import(testkit::buildReportFile(content))) << h.result.reason;
   const TableDef& invest = content.tables[43];
   const auto& source = content.rows[44];
   auto rows = h.rows("TB_YEAR_REPORT_INFO");
@@ -135,7 +140,7 @@ TEST(KindOne, PhotoRowsAreDerivedWhenTheirFilesAreMissing) {
   content.rows.erase(28);  // TB_CORP_PHOTO
   content.rows.erase(30);  // TB_USER_PHOTO
   const std::int64_t before = h.generator("GEN_CORP_PHOTO");
-  ASSERT_TRUE(h.import(testkit::buildReportFile(content))) << h.run.lastError;
+  ASSERT_TRUE(h.import(testkit::buildReportFile(content))) << h.result.reason;
 
   const TableDef& corpPhoto = content.tables[27];
   const auto corps = content.rows[1];
@@ -190,7 +195,7 @@ void expectTheCheckAgrees(const Harness& h, const std::string& reportPath, bool 
 TEST(KindOne, GenerationOneLeavesTheNewerTablesAlone) {
   Harness h(Kind::Dev, 1);
   const Snapshot before = h.snapshot();
-  ASSERT_TRUE(h.import(testkit::buildReportFile(testkit::demoReportContent(Kind::Dev, 1)))) << h.run.lastError;
+  ASSERT_TRUE(h.import(testkit::buildReportFile(testkit::demoReportContent(Kind::Dev, 1)))) << h.result.reason;
   const Snapshot after = h.snapshot();
   for (int entry = 31; entry <= 49; ++entry) {
     const std::string t(tableName(Kind::Dev, entry));
@@ -210,7 +215,7 @@ TEST(KindOne, ANewerReportIsRefusedBeforeAnythingIsDeleted) {
   expectTheCheckAgrees(h, h.reportPath("K-report.dat"), false);
   // A generation-2 database takes a generation-1 report.
   Harness h2(Kind::Dev, 2);
-  EXPECT_TRUE(h2.import(testkit::buildReportFile(testkit::demoReportContent(Kind::Dev, 1)))) << h2.run.lastError;
+  EXPECT_TRUE(h2.import(testkit::buildReportFile(testkit::demoReportContent(Kind::Dev, 1)))) << h2.result.reason;
 }
 
 TEST(EnterpriseCodes, MustMatchTheDatabasesCodeAsStored) {
@@ -232,7 +237,7 @@ TEST(EnterpriseCodes, MustMatchTheDatabasesCodeAsStored) {
     const int col = content.tables[0].columnIndex("FULLCORPCODE");
     for (Row& r : content.rows[1]) r[static_cast<std::size_t>(col)] = Value::text(c.reportCode);
     const Snapshot before = h.snapshot();
-    EXPECT_EQ(h.import(testkit::buildReportFile(content)), c.ok) << h.run.lastError;
+    EXPECT_EQ(h.import(testkit::buildReportFile(content)), c.ok) << h.result.reason;
     expectTheCheckAgrees(h, h.reportPath("K-report.dat"), c.ok);
     if (!c.ok) {
       EXPECT_EQ(h.lastMessage(), "所选择的数据文件和数据库中的注册信息不相符，数据导入失败！");
@@ -369,7 +374,10 @@ TEST(AllOrNothing, AFailureAtAnyTableLeavesEveryTableAsBefore) {
     for (const std::string& statement : c.sql) h.db.execute(statement);
     const Snapshot before = h.snapshot();
     EXPECT_FALSE(h.import(testkit::buildReport(entries)));
-    EXPECT_EQ(h.lastMessage(), c.message) << h.run.lastError;
+    EXPECT_EQ(h.lastMessage(), c.message) << h.result.reason;
+    // The failure handed back is the one the message tells.
+    ASSERT_TRUE(h.result.failure);
+    EXPECT_EQ(std::string(failurePrefix(*h.result.failure)) + std::string(kImportFailed), c.message);
     std::vector<std::string> words = c.detail;
     words.push_back(beforeWrites(c) ? "数据库中的数据未改动（出错时尚未写入任何数据）。"
                                     : "已回滚：数据库中的数据已恢复到导入前的状态。");
@@ -380,7 +388,7 @@ TEST(AllOrNothing, AFailureAtAnyTableLeavesEveryTableAsBefore) {
     EXPECT_TRUE(fs::is_empty(h.workFolder()));
     EXPECT_TRUE(h.dm.IBTransaction.active());  // rolled back, and kept
     // Rolled back: the copy holds nothing that was lost, and goes.
-    EXPECT_FALSE(h.run.safetyCopy);
+    EXPECT_FALSE(h.result.safetyCopy);
     EXPECT_TRUE(!fs::exists(h.run.safetyFolder) || fs::is_empty(h.run.safetyFolder));
   }
 }
@@ -496,7 +504,7 @@ TEST(BadReports, EachGivesItsMessageAndTheDatabaseIsUntouched) {
     const Snapshot before = h.snapshot();
     const auto parentBefore = std::distance(fs::directory_iterator(h.db.folder()), fs::directory_iterator());
     const bool ok = h.import(c.bytes);
-    EXPECT_EQ(ok, c.message == nullptr) << h.run.lastError;
+    EXPECT_EQ(ok, c.message == nullptr) << h.result.reason;
     expectTheCheckAgrees(h, h.reportPath("K-report.dat"), ok);
     if (c.message) {
       EXPECT_EQ(h.lastMessage(), c.message);

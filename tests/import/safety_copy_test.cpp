@@ -196,17 +196,16 @@ TEST_P(SafetyCopyOf, RestoreAfterAnImportGivesTheDatabaseBack) {
   testkit::ReportContent content = testkit::demoReportContent(kind, GetParam().generation);
   for (auto& [entry, rows] : content.rows)
     if (entry > 1 && rows.size() > 1) rows.resize(1);
-  ASSERT_TRUE(h.import(testkit::buildReportFile(content))) << h.run.lastError;
+  ASSERT_TRUE(h.import(testkit::buildReportFile(content))) << h.result.reason;
   ASSERT_NE(h.snapshot(), before);
-  ASSERT_TRUE(h.run.safetyCopy);
+  ASSERT_TRUE(h.result.safetyCopy);
   std::map<std::string, std::int64_t> generatorsAfterImport;
   for (const auto& [name, value] : generatorsBefore) generatorsAfterImport[name] = h.generator(name);
 
   ASSERT_TRUE(h.connect());
   RestoreRun restore = h.restoreRun();
-  ASSERT_TRUE(restore.RunRestore(kind, h.run.safetyCopy->path, h.check.DbCorpCode, DbSchemaVersion))
-      << restore.lastError << "\n"
-      << h.detailText();
+  const RunResult restored = restore.RunRestore(kind, h.result.safetyCopy->path, h.check.DbCorpCode, DbSchemaVersion);
+  ASSERT_TRUE(restored) << restored.reason << "\n" << h.detailText();
   EXPECT_EQ(h.lastMessage(), "数据恢复成功！");
   EXPECT_EQ(h.snapshot(), before);
   for (const auto& [name, value] : generatorsBefore) {
@@ -214,9 +213,9 @@ TEST_P(SafetyCopyOf, RestoreAfterAnImportGivesTheDatabaseBack) {
     EXPECT_GE(h.generator(name), generatorsAfterImport[name]) << name;
   }
   // What the restore replaced was saved too, and the success names that copy.
-  ASSERT_TRUE(restore.safetyCopy);
-  EXPECT_NE(restore.safetyCopy->path, h.run.safetyCopy->path);
-  EXPECT_EQ(h.missingFromDetail({"安全副本（恢复前数据库中的数据）: " + restore.safetyCopy->path}), "");
+  ASSERT_TRUE(restored.safetyCopy);
+  EXPECT_NE(restored.safetyCopy->path, h.result.safetyCopy->path);
+  EXPECT_EQ(h.missingFromDetail({"安全副本（恢复前数据库中的数据）: " + restored.safetyCopy->path}), "");
   EXPECT_FALSE(fs::exists(h.workFolder()));
   // The run log's record of the restore names the server and how its rows went back.
   std::ifstream logFile(h.run.logPath, std::ios::binary);
@@ -231,8 +230,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SafetyCopyOf, kVariants, variantName);
 TEST(SafetyCopy, ARestoreThatFailsLeavesTheDatabaseAsItWas) {
   Harness h(Kind::Prop);
   testkit::ReportContent content = testkit::demoReportContent(Kind::Prop);
-  ASSERT_TRUE(h.import(testkit::buildReportFile(content))) << h.run.lastError;
-  const SafetyCopy copy = *h.run.safetyCopy;
+  ASSERT_TRUE(h.import(testkit::buildReportFile(content))) << h.result.reason;
+  const SafetyCopy copy = *h.result.safetyCopy;
   // The database now refuses a row that the copy holds.
   const std::string table(tableName(Kind::Prop, 2)), key(keyField(Kind::Prop, 2));
   h.dm.CloseDatabase();
@@ -265,10 +264,11 @@ TEST(SafetyCopy, ACopyOfAnotherEnterpriseOrKindIsRefusedBeforeAnythingChanges) {
   const Snapshot before = prop.snapshot();
   ASSERT_TRUE(prop.connect());
   RestoreRun restore = prop.restoreRun();
-  EXPECT_FALSE(restore.RunRestore(Kind::Prop, devCopy.path, prop.check.DbCorpCode, DbSchemaVersion));
+  const RunResult restored = restore.RunRestore(Kind::Prop, devCopy.path, prop.check.DbCorpCode, DbSchemaVersion);
+  EXPECT_FALSE(restored);
   EXPECT_EQ(prop.lastMessage(), "所选择的数据文件和数据库中的注册信息不相符，数据恢复失败！");
   EXPECT_EQ(prop.missingFromDetail({"安全副本的企业类型: 1 开发企业"}), "");
-  EXPECT_FALSE(restore.safetyCopy);
+  EXPECT_FALSE(restored.safetyCopy);
   EXPECT_EQ(prop.snapshot(), before);
 
   // A report of the editions is no safety copy, whatever its name.
@@ -289,9 +289,10 @@ TEST(SafetyCopy, ACopyThatCannotBeWrittenStopsTheImportBeforeThePurge) {
   h.run.safetyFolder = blocker + "/safety";  // under a file: no folder can be made there
   EXPECT_FALSE(h.import(testkit::buildReportFile(testkit::demoReportContent(Kind::Dev))));
   EXPECT_EQ(h.lastMessage(), "保存数据库原有数据出错，数据导入失败！");
-  EXPECT_EQ(h.missingFromDetail({"保存安全副本失败: ", blocker, "数据库中的数据未被删除。", "出错时尚未写入任何数据"}), "");
+  EXPECT_EQ(h.missingFromDetail({"保存安全副本失败: ", blocker, "数据库中的数据未被删除。", "出错时尚未写入任何数据"}),
+            "");
   EXPECT_EQ(h.snapshot(), before);
-  EXPECT_FALSE(h.run.safetyCopy);
+  EXPECT_FALSE(h.result.safetyCopy);
 }
 
 // Runs in order, one letter each: C committed, A ended with the database as before, U ended not

@@ -282,8 +282,8 @@ TEST_P(CopyRoad, EndsAsRowByRow) {
     db::Statement test(database), insert(database);
     std::optional<tablefile::TableFile> cds;
     CopyComponents components{database, test, insert, cds};
-    CopyReport report;
-    const bool ok = CopyTable(components, path, table, c.keyed ? "K" : "", &report);
+    const CopyReport report = CopyTable(components, path, table, c.keyed ? "K" : "");
+    const bool ok = report.copied();
     ASSERT_EQ(ok, c.fault == Fault::None) << (report.failure ? report.failure->message : "");
 
     // The rows that went in, value by value, as the same values inserted one by one.
@@ -359,9 +359,8 @@ TEST_P(CopyRoad, BlocksThatTheEngineRefusesEndAsRowByRow) {
   db::Statement test(database), insert(database);
   std::optional<tablefile::TableFile> cds;
   CopyComponents components{database, test, insert, cds};
-  CopyReport report;
-  ASSERT_TRUE(CopyTable(components, path, "TB_NOBLOCK", "K", &report))
-      << (report.failure ? report.failure->message : "");
+  const CopyReport report = CopyTable(components, path, "TB_NOBLOCK", "K");
+  ASSERT_TRUE(report.copied()) << (report.failure ? report.failure->message : "");
   EXPECT_EQ(report.rowsInserted, rows);
   std::vector<std::int64_t> seen, expectedSeen;
   const std::vector<std::string> stored = rowsOf("TB_NOBLOCK", &seen);
@@ -426,9 +425,8 @@ TEST_P(CopyRoad, TheRoadNamesWhatTheServerRefused) {
   db::Statement test(database), insert(database);
   std::optional<tablefile::TableFile> cds;
   CopyComponents components{database, test, insert, cds};
-  CopyReport report;
-  ASSERT_TRUE(CopyTable(components, path, "TB_REFUSED", "K", &report))
-      << (report.failure ? report.failure->message : "");
+  const CopyReport report = CopyTable(components, path, "TB_REFUSED", "K");
+  ASSERT_TRUE(report.copied()) << (report.failure ? report.failure->message : "");
   EXPECT_EQ(report.rowsInserted, rows);
   EXPECT_EQ(rowsOf("TB_REFUSED").size(), static_cast<std::size_t>(rows));
   std::int64_t g = 0, last = -1;

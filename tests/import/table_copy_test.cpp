@@ -37,9 +37,9 @@ class TableCopy : public ::testing::Test {
     const std::string path = h.db.folder() + "/T.cds";
     file.save(path);
     CopyComponents c{h.dm.IBDatabase, *h.form.IBQTest, *h.form.IBQDB, h.CDS_Dat};
-    const bool ok = CopyTable(c, path, table, key, &report);
+    report = CopyTable(c, path, table, key);
     error = report.failure ? report.failure->message : std::string();
-    return ok;
+    return report.copied();
   }
   Harness h{Kind::Dev};
   CopyReport report;
@@ -181,11 +181,11 @@ TEST_F(TableCopy, BlobsTravelAsBytesAndNullBecomesEmpty) {
 
 TEST_F(TableCopy, MissingFilesAndMissingGenerators) {
   CopyComponents c{h.dm.IBDatabase, *h.form.IBQTest, *h.form.IBQDB, h.CDS_Dat};
-  EXPECT_TRUE(CopyTable(c, h.db.folder() + "/none.cds", "TB_T_KEYS", "K"));  // skipped
+  EXPECT_TRUE(CopyTable(c, h.db.folder() + "/none.cds", "TB_T_KEYS", "K").copied());  // skipped
   // TB_YEAR_REPORT_INFO without TB_YR_INVEST.cds has nothing to copy either
-  EXPECT_TRUE(CopyTable(c, h.db.folder() + "/TB_YEAR_REPORT_INFO.cds", "TB_YEAR_REPORT_INFO", "YEARREPORTID"));
+  EXPECT_TRUE(CopyTable(c, h.db.folder() + "/TB_YEAR_REPORT_INFO.cds", "TB_YEAR_REPORT_INFO", "YEARREPORTID").copied());
   // TB_USER_PHOTO without its own file and without TB_USER_INFO.cds cannot load its source
-  EXPECT_FALSE(CopyTable(c, h.db.folder() + "/TB_USER_PHOTO.cds", "TB_USER_PHOTO", "USERNUM"));
+  EXPECT_FALSE(CopyTable(c, h.db.folder() + "/TB_USER_PHOTO.cds", "TB_USER_PHOTO", "USERNUM").copied());
   h.db.execute("create table TB_NO_GEN (K integer)");
   TableFileWriter file({{"K", FieldType::Int32}});
   file.addRow({Cell(1)});
@@ -299,11 +299,11 @@ TEST(TableCopyOnDialect1, GeneratorsStepForDerivedRowsAndKeys) {
   db::Statement test(database), insert(database);
   std::optional<tablefile::TableFile> file;
   CopyComponents c{database, test, insert, file};
-  CopyReport error;
   // Without its own file, TB_CORP_PHOTO takes two rows with fresh keys per enterprise.
-  EXPECT_TRUE(CopyTable(c, db.folder() + "/TB_CORP_PHOTO.cds", "TB_CORP_PHOTO", "CORP_PHOTO_ID", &error))
-      << error.failure->message;
-  EXPECT_TRUE(CopyTable(c, db.folder() + "/T.cds", "TB_T_KEYS", "K", &error)) << error.failure->message;
+  CopyReport error = CopyTable(c, db.folder() + "/TB_CORP_PHOTO.cds", "TB_CORP_PHOTO", "CORP_PHOTO_ID");
+  EXPECT_TRUE(error.copied()) << error.failure->message;
+  error = CopyTable(c, db.folder() + "/T.cds", "TB_T_KEYS", "K");
+  EXPECT_TRUE(error.copied()) << error.failure->message;
   database.transaction().commit();
   EXPECT_EQ(db.query("select count(*), min(CORP_PHOTO_ID), max(CORP_PHOTO_ID) from TB_CORP_PHOTO"),
             (std::vector<std::vector<std::string>>{{"4", "1", "4"}}));

@@ -107,7 +107,7 @@ TEST_P(WriteFaultsMet, ASafetyCopyThatCannotBeWrittenLeavesNoHalfOfIt) {
 TEST_P(WriteFaultsMet, ARestoreMeetsThemAsAnImportDoes) {
   Harness h(Kind::Prop);
   ASSERT_TRUE(h.import(testkit::buildReportFile(testkit::demoReportContent(Kind::Prop)))) << h.detailText();
-  const std::string copy = h.run.safetyCopy->path;
+  const std::string copy = h.result.safetyCopy->path;
   const Snapshot before = h.snapshot();
   for (const std::string& folder : {h.workFolder(), h.run.safetyFolder}) {
     SCOPED_TRACE(folder);

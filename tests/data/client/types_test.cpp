@@ -266,6 +266,37 @@ INSTANTIATE_TEST_SUITE_P(
                 "string right truncation"}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// A value the layer itself refuses names its parameter as a field, whichever check refused it.
+TEST_F(TypesTest, LayerRefusalNamesItsParameter) {
+  const struct {
+    const char* column;
+    Value in;
+  } cases[] = {
+      {"C_INT", Value::text("abc")},                        // conversion
+      {"C_INT", Value(Date::fromYmd(2024, 1, 1))},          // type
+      {"C_SMALL", Value(40000)},                            // range
+      {"C_VARCHAR", Value::text(std::string(40000, 'x'))},  // length
+  };
+  for (const auto& c : cases) {
+    Statement ins(db);
+    ins.prepare("insert into T_TYPES (ID, " + std::string(c.column) + ") values (:ID, :AMOUNT_1)");
+    try {
+      ins.setParam("AMOUNT_1", c.in);
+      ADD_FAILURE() << c.column << " took the value";
+    } catch (const DatabaseError& e) {
+      EXPECT_EQ(e.parameter(), "AMOUNT_1") << e.what();
+    }
+  }
+  // The engine's own errors name no parameter of the layer.
+  Statement bad(db);
+  try {
+    bad.prepare("select NO_SUCH_COLUMN from T_TYPES");
+    ADD_FAILURE() << "the statement was prepared";
+  } catch (const DatabaseError& e) {
+    EXPECT_EQ(e.parameter(), "") << e.what();
+  }
+}
+
 // Typed values take no detour through text: a date binds the same whatever the process formats.
 TEST_F(TypesTest, TypedValuesIgnoreTheTextFormats) {
   Statement ins(db);

@@ -104,7 +104,8 @@ TEST_F(ServerRoad, AWholeReportImportsOverTheNetwork) {
                 {},
                 folder + "/state/import.log"};
   run.safetyFolder = folder + "/state/safety";
-  EXPECT_TRUE(run.RunImport(Kind::Prop, report, check.DbCorpCode, DbSchemaVersion)) << run.lastError;
+  const RunResult ran = run.RunImport(Kind::Prop, report, check.DbCorpCode, DbSchemaVersion);
+  EXPECT_TRUE(ran) << ran.reason;
   EXPECT_EQ(dialogs.boxes.back().text, "数据导入成功！");
   db::Statement count(dm.IBDatabase);
   count.prepare("select count(*) from tbWYProjects");

@@ -42,7 +42,7 @@ const Snapshot& importedSnapshot() {
   static const Snapshot snapshot = [] {
     Harness h(kKind);
     const Snapshot before = h.snapshot();
-    EXPECT_TRUE(h.import(testkit::buildReport(tableFiles()))) << h.run.lastError;
+    EXPECT_TRUE(h.import(testkit::buildReport(tableFiles()))) << h.result.reason;
     EXPECT_NE(h.snapshot(), before);
     return h.snapshot();
   }();
