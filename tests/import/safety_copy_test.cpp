@@ -11,6 +11,8 @@
 #include "common/folders.h"
 #include "common/native_path.h"
 #include "common/text.h"
+#include "data/client/database.h"
+#include "data/client/transaction.h"
 #include "harness.h"
 #include "import/import_preview.h"
 #include "import/report/unpack.h"
@@ -289,7 +291,8 @@ TEST(SafetyCopy, ACopyThatCannotBeWrittenStopsTheImportBeforeThePurge) {
   h.run.safetyFolder = blocker + "/safety";  // under a file: no folder can be made there
   EXPECT_FALSE(h.import(testkit::buildReportFile(testkit::demoReportContent(Kind::Dev))));
   EXPECT_EQ(h.lastMessage(), "保存数据库原有数据出错，数据导入失败！");
-  EXPECT_EQ(h.missingFromDetail({"保存安全副本失败: ", blocker, "数据库中的数据未被删除。", "出错时尚未写入任何数据"}), "");
+  EXPECT_EQ(h.missingFromDetail({"保存安全副本失败: ", blocker, "数据库中的数据未被删除。", "出错时尚未写入任何数据"}),
+            "");
   EXPECT_EQ(h.snapshot(), before);
   EXPECT_FALSE(h.run.safetyCopy);
 }
