@@ -49,8 +49,10 @@ bool reachesLoopbackServer(std::string_view path) {
   return host == "LOCALHOST" || host == "127.0.0.1";
 }
 
-void Database::open(const std::string& path, const std::string& user, const std::string& password) {
+void Database::open(const std::string& path, const AttachOptions& options) {
   close();
+  const std::string& user = options.user;
+  const std::string& password = options.password;
   if (user.size() > 255 || password.size() > 255)
     throw DatabaseError("the user name or the password is longer than 255 bytes", 0, 0, "28000");
   if (path.size() > 32767) throw DatabaseError("the database path is too long", 0, 0, "08001");

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/client/attach_options.h"
 #include "data/client/client_library.h"
 #include "data/client/database_error.h"
 #include "data/client/login.h"
@@ -39,8 +40,11 @@ class Database {
   // that. A server that refuses the client's own authentication methods ("connection rejected by
   // remote interface", as Firebird 1.5 does) is attached again with Legacy_Auth allowed. Then the
   // server's version is read (server()). An open connection is closed first.
-  void open(const std::string& path, const std::string& user, const std::string& password);
-  void open(const std::string& path, const DbLogin& login) { open(path, login.user, login.password); }
+  void open(const std::string& path, const AttachOptions& options);
+  void open(const std::string& path, const std::string& user, const std::string& password) {
+    open(path, AttachOptions{user, password});
+  }
+  void open(const std::string& path, const DbLogin& login) { open(path, AttachOptions{login.user, login.password}); }
   bool connected() const { return handle_ != 0; }
 
   // Commits every active transaction (a failing commit is rolled back instead, without an error),
