@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "data/client/client_library.h"
+#include "data/client/database.h"
 #include "data/client/login.h"
 #include "data/client/statement.h"
 #include "data/client/status.h"
+#include "data/client/transaction.h"
 
 using namespace halvoris;
 

@@ -5,7 +5,9 @@
 #include <algorithm>
 
 #include "common/ascii_case.h"
+#include "data/client/database.h"
 #include "data/client/database_error.h"
+#include "data/client/server_info.h"
 #include "data/client/sql_type.h"
 
 namespace halvoris {

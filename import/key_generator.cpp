@@ -4,6 +4,8 @@
 #include <stdexcept>
 
 #include "common/kinds.h"
+#include "data/client/database.h"
+#include "data/client/database_error.h"
 
 namespace halvoris {
 

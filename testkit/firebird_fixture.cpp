@@ -11,9 +11,11 @@
 #include "common/native_path.h"
 #include "data/client/client_library.h"
 #include "data/client/database.h"
+#include "data/client/database_error.h"
 #include "data/client/login.h"
 #include "data/client/statement.h"
 #include "data/client/status.h"
+#include "data/client/transaction.h"
 #include "testkit/platform.h"
 
 namespace halvoris::testkit {

@@ -19,7 +19,7 @@
 #include "app/form/halvoris_icon.xpm"
 #include "common/process_locale.h"
 
-namespace halvoris {
+namespace halvoris::qt {
 
 QFont designedFont() {
   QFont font(QString::fromUtf8(design::kFontFace.data(), static_cast<qsizetype>(design::kFontFace.size())));
@@ -112,4 +112,4 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
   return handled;
 }
 
-}  // namespace halvoris
+}  // namespace halvoris::qt

@@ -7,7 +7,7 @@
 #include "app/form/form_handlers.h"
 #include "common/dialogs.h"
 
-namespace halvoris {
+namespace halvoris::qt {
 
 // The designed look of every window of the program: the font "宋体", 12 pixels high (where no
 // font of that name is installed it maps to a Song face, a Hei face as the last resort, so
@@ -37,4 +37,4 @@ class TApplication : public QApplication {
   Dialogs& dialogs_;
 };
 
-}  // namespace halvoris
+}  // namespace halvoris::qt

@@ -5,7 +5,7 @@
 
 #include "app/form/browse_glyph.xpm"
 
-namespace halvoris {
+namespace halvoris::qt {
 
 QString chooseWithFileDialog(const QtFileDialogRequest& r) {
   return QFileDialog::getOpenFileName(r.parent, r.title, r.folder, r.filter);
@@ -46,4 +46,4 @@ void TFilenameEdit::resizeEvent(QResizeEvent* e) {
   setTextMargins(0, 0, side, 0);
 }
 
-}  // namespace halvoris
+}  // namespace halvoris::qt

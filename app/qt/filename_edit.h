@@ -6,7 +6,7 @@
 #include <QToolButton>
 #include <functional>
 
-namespace halvoris {
+namespace halvoris::qt {
 
 // What the browse button asks Qt's file-open dialog.
 struct QtFileDialogRequest {
@@ -40,4 +40,4 @@ class TFilenameEdit : public QLineEdit {
   QToolButton* button_;
 };
 
-}  // namespace halvoris
+}  // namespace halvoris::qt

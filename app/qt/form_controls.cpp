@@ -7,7 +7,7 @@
 
 #include "app/form/form_design.h"
 
-namespace halvoris {
+namespace halvoris::qt {
 
 TPanel::TPanel(QWidget* parent, int borderWidth) : QFrame(parent), borderWidth_(borderWidth) {}
 
@@ -67,4 +67,4 @@ void TRadioGroup::arrange() {
   }
 }
 
-}  // namespace halvoris
+}  // namespace halvoris::qt

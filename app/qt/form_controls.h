@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-namespace halvoris {
+namespace halvoris::qt {
 
 class TPanel : public QFrame {
  public:
@@ -50,4 +50,4 @@ class TRadioGroup : public QGroupBox {
   bool updating_ = false;
 };
 
-}  // namespace halvoris
+}  // namespace halvoris::qt

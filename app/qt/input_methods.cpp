@@ -7,7 +7,7 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
-namespace halvoris {
+namespace halvoris::qt {
 
 namespace {
 bool isTextEntry(QWidget* w) {
@@ -25,4 +25,4 @@ void ResetInputMethods(QWidget* form) {
   }
 }
 
-}  // namespace halvoris
+}  // namespace halvoris::qt

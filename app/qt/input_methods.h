@@ -3,7 +3,7 @@
 
 class QWidget;
 
-namespace halvoris {
+namespace halvoris::qt {
 
 // For every text-entry control on the form (line edits, the file-name edits included, text
 // edits, list views, combo boxes, spin and date boxes): no input-method hints, input methods
@@ -11,4 +11,4 @@ namespace halvoris {
 // Other controls are left alone.
 void ResetInputMethods(QWidget* form);
 
-}  // namespace halvoris
+}  // namespace halvoris::qt

@@ -24,12 +24,12 @@ class QtToolkit : public WindowToolkit {
   void showAlreadyRunning(std::string_view text, std::string_view caption) override {
     // A box needs the GUI layer here, but no window of the program is made.
     QApplication app(argc_, argv_);
-    useDesignedLook();
-    QtDialogs().showMessage(text, caption, MessageIcon::Warning);
+    qt::useDesignedLook();
+    qt::QtDialogs().showMessage(text, caption, MessageIcon::Warning);
   }
   void initialise() override {
-    app_ = std::make_unique<TApplication>(argc_, argv_, dialogs_);
-    useDesignedLook();
+    app_ = std::make_unique<qt::TApplication>(argc_, argv_, dialogs_);
+    qt::useDesignedLook();
   }
   void setTitle(std::string_view) override {
     // The title is the main window's caption, which the taskbar shows. It is not made the
@@ -40,14 +40,14 @@ class QtToolkit : public WindowToolkit {
     qt::TFrmMain FrmMain(DMData, dialogs_);
     dialogs_.setParent(&FrmMain);
     FrmMain.show();
-    const int code = TApplication::exec();
+    const int code = qt::TApplication::exec();
     dialogs_.setParent(nullptr);
     return code;
   }
   void startupFailed(std::string_view message) override {
     // The text goes to standard error and, where there is a screen, into the runtime's error box.
     std::cerr << "Application Error: " << message << std::endl;
-    if (app_ && !headlessPlatform())
+    if (app_ && !qt::headlessPlatform())
       QMessageBox::critical(nullptr, QStringLiteral("Application Error"),
                             QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size())));
   }
@@ -55,8 +55,8 @@ class QtToolkit : public WindowToolkit {
  private:
   int& argc_;
   char** argv_;
-  QtDialogs dialogs_;
-  std::unique_ptr<TApplication> app_;
+  qt::QtDialogs dialogs_;
+  std::unique_ptr<qt::TApplication> app_;
 };
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <iostream>
 
-namespace halvoris {
+namespace halvoris::qt {
 
 namespace {
 
@@ -80,4 +80,4 @@ void QtDialogs::setCursor(ScreenCursor cursor) {
   if (cursor == ScreenCursor::HourGlass) QApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
-}  // namespace halvoris
+}  // namespace halvoris::qt

@@ -8,7 +8,7 @@
 
 #include "common/dialogs.h"
 
-namespace halvoris {
+namespace halvoris::qt {
 
 // True on a platform without a screen (offscreen, minimal), where nobody could answer a box.
 bool headlessPlatform();
@@ -35,4 +35,4 @@ class QtDialogs : public Dialogs {
   QPointer<QWidget> parent_;
 };
 
-}  // namespace halvoris
+}  // namespace halvoris::qt

@@ -11,8 +11,8 @@
 
 #include "app/form/app_texts.h"
 #include "app/form/window_startup.h"
-#include "app/win32/dialogs.h"
 #include "app/win32/main_window.h"
+#include "app/win32/win32_dialogs.h"
 #include "common/text_win32.h"
 
 namespace {
@@ -24,7 +24,7 @@ class Win32Toolkit : public WindowToolkit {
   explicit Win32Toolkit(int showCommand) : showCommand_(showCommand) {}
 
   void showAlreadyRunning(std::string_view text, std::string_view caption) override {
-    Win32Dialogs().showMessage(text, caption, MessageIcon::Warning);
+    win32::Win32Dialogs().showMessage(text, caption, MessageIcon::Warning);
   }
   void initialise() override {
     INITCOMMONCONTROLSEX cc{sizeof cc, ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
@@ -46,7 +46,7 @@ class Win32Toolkit : public WindowToolkit {
 
  private:
   int showCommand_;
-  Win32Dialogs dialogs_;
+  win32::Win32Dialogs dialogs_;
 };
 
 // A window program has no console of its own: the answer goes where standard output points (a

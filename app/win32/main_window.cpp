@@ -8,9 +8,9 @@
 #include <stdexcept>
 
 #include "app/win32/controls.h"
-#include "app/win32/dialogs.h"
 #include "app/win32/dpi.h"
 #include "app/win32/painting.h"
+#include "app/win32/win32_dialogs.h"
 #include "common/kinds.h"
 #include "common/text_win32.h"
 

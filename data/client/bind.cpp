@@ -11,6 +11,7 @@
 #include "common/formats.h"
 #include "common/text.h"
 #include "common/value_text.h"
+#include "data/client/database_error.h"
 #include "data/client/sql_type.h"
 
 namespace halvoris::db {

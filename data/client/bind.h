@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "common/value.h"
-#include "data/client/statement.h"
+#include "data/client/column_info.h"
 
 namespace halvoris::db {
 

@@ -8,74 +8,9 @@
 #include "common/text.h"
 #include "data/client/statement.h"
 #include "data/client/status.h"
+#include "data/client/transaction.h"
 
 namespace halvoris::db {
-
-// ---- Transaction
-
-Transaction::Transaction(Database& db) : db_(&db) { db_->add(this); }
-
-Transaction::~Transaction() {
-  if (!db_) return;
-  if (active()) {
-    ISC_STATUS_ARRAY st;
-    lib().isc_rollback_transaction(st, &handle_);
-    handle_ = 0;
-  }
-  db_->remove(this);
-}
-
-const ClientLibrary& Transaction::lib() const { return db_->library(); }
-
-void Transaction::requireActive(const char* what) const {
-  if (!db_) throw DatabaseError("the transaction's database no longer exists", 0, 0, "");
-  if (!active()) throw DatabaseError(std::string("cannot ") + what + ": the transaction is not active", 0, 0, "");
-}
-
-void Transaction::start() {
-  if (!db_) throw DatabaseError("the transaction's database no longer exists", 0, 0, "");
-  db_->requireConnected();
-  if (active()) return;
-  // The transaction's whole parameter block: read committed, record version, no wait.
-  static const char kTpb[] = {isc_tpb_version3, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_nowait};
-  ISC_STATUS_ARRAY st;
-  lib().isc_start_transaction(st, &handle_, 1, db_->handle(), static_cast<int>(sizeof kTpb), kTpb);
-  check(lib(), st);
-}
-
-void Transaction::commitRetaining() {
-  requireActive("commit");
-  ISC_STATUS_ARRAY st;
-  lib().isc_commit_retaining(st, &handle_);
-  check(lib(), st);
-}
-
-void Transaction::rollbackRetaining() {
-  requireActive("roll back");
-  ISC_STATUS_ARRAY st;
-  lib().isc_rollback_retaining(st, &handle_);
-  check(lib(), st);
-}
-
-void Transaction::commit() {
-  requireActive("commit");
-  db_->closeCursorsOf(this);
-  ISC_STATUS_ARRAY st;
-  lib().isc_commit_transaction(st, &handle_);
-  check(lib(), st);
-  handle_ = 0;
-}
-
-void Transaction::rollback() {
-  requireActive("roll back");
-  db_->closeCursorsOf(this);
-  ISC_STATUS_ARRAY st;
-  lib().isc_rollback_transaction(st, &handle_);
-  check(lib(), st);
-  handle_ = 0;
-}
-
-// ---- Database
 
 Database::Database() : Database(ClientLibrary::shared()) {}
 
@@ -91,6 +26,8 @@ Database::~Database() {
   for (Statement* s : statements_) s->db_ = nullptr;
   for (Transaction* t : transactions_) t->db_ = nullptr;
 }
+
+Transaction& Database::transaction() { return *defaultTransaction_; }
 
 void Database::remove(Transaction* t) { std::erase(transactions_, t); }
 void Database::remove(Statement* s) { std::erase(statements_, s); }
@@ -112,8 +49,10 @@ bool reachesLoopbackServer(std::string_view path) {
   return host == "LOCALHOST" || host == "127.0.0.1";
 }
 
-void Database::open(const std::string& path, const std::string& user, const std::string& password) {
+void Database::open(const std::string& path, const AttachOptions& options) {
   close();
+  const std::string& user = options.user;
+  const std::string& password = options.password;
   if (user.size() > 255 || password.size() > 255)
     throw DatabaseError("the user name or the password is longer than 255 bytes", 0, 0, "28000");
   if (path.size() > 32767) throw DatabaseError("the database path is too long", 0, 0, "08001");

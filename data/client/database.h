@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/client/attach_options.h"
 #include "data/client/client_library.h"
 #include "data/client/database_error.h"
 #include "data/client/login.h"
@@ -17,38 +18,8 @@
 
 namespace halvoris::db {
 
-class Database;
 class Statement;
-
-// A transaction over one database: read committed, record version, no wait; no access mode is
-// given, so it reads and writes. Nothing ends it but the calls below (and the connection's close).
-class Transaction {
- public:
-  explicit Transaction(Database& db);
-  ~Transaction();  // rolls back when still active
-  Transaction(const Transaction&) = delete;
-  Transaction& operator=(const Transaction&) = delete;
-
-  void start();
-  bool active() const { return handle_ != 0; }
-  // The retaining forms keep the transaction, its handle and the prepared statements.
-  void commitRetaining();
-  void rollbackRetaining();
-  // These end it; open cursors of its statements are closed first.
-  void commit();
-  void rollback();
-
-  Database* database() const { return db_; }
-  isc_tr_handle* handle() { return &handle_; }
-
- private:
-  friend class Database;
-  void requireActive(const char* what) const;
-  const ClientLibrary& lib() const;
-
-  Database* db_;
-  isc_tr_handle handle_ = 0;
-};
+class Transaction;
 
 // Whether a path names a database of a server on this machine ("localhost:path",
 // "localhost/3051:path", "127.0.0.1:path").
@@ -69,8 +40,11 @@ class Database {
   // that. A server that refuses the client's own authentication methods ("connection rejected by
   // remote interface", as Firebird 1.5 does) is attached again with Legacy_Auth allowed. Then the
   // server's version is read (server()). An open connection is closed first.
-  void open(const std::string& path, const std::string& user, const std::string& password);
-  void open(const std::string& path, const DbLogin& login) { open(path, login.user, login.password); }
+  void open(const std::string& path, const AttachOptions& options);
+  void open(const std::string& path, const std::string& user, const std::string& password) {
+    open(path, AttachOptions{user, password});
+  }
+  void open(const std::string& path, const DbLogin& login) { open(path, AttachOptions{login.user, login.password}); }
   bool connected() const { return handle_ != 0; }
 
   // Commits every active transaction (a failing commit is rolled back instead, without an error),
@@ -114,7 +88,7 @@ class Database {
   bool usedLegacyAuth() const { return legacyAuth_; }
 
   // The connection's default transaction, the one every statement uses unless told otherwise.
-  Transaction& transaction() { return *defaultTransaction_; }
+  Transaction& transaction();
 
   const ClientLibrary& library() const { return *lib_; }
   isc_db_handle* handle() { return &handle_; }

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "data/client/statement.h"
+#include "data/client/column_info.h"
 
 namespace halvoris::db {
 

@@ -8,9 +8,11 @@
 
 #include "common/ascii_case.h"
 #include "data/client/bind.h"
+#include "data/client/database.h"
 #include "data/client/named_params.h"
 #include "data/client/sql_type.h"
 #include "data/client/status.h"
+#include "data/client/transaction.h"
 
 namespace halvoris::db {
 

@@ -7,6 +7,8 @@
 #include <optional>
 
 #include "common/text.h"
+#include "data/client/database.h"
+#include "data/client/transaction.h"
 #include "testkit/connection_check_parts.h"
 #include "testkit/firebird_fixture.h"
 #include "testkit/recording_dialogs.h"

@@ -9,6 +9,8 @@
 #include "common/native_path.h"
 #include "common/sha256.h"
 #include "common/text.h"
+#include "data/client/database.h"
+#include "data/client/transaction.h"
 #include "harness.h"
 #include "import/report_check.h"
 #include "testkit/platform.h"

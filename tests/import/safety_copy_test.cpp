@@ -11,6 +11,8 @@
 #include "common/folders.h"
 #include "common/native_path.h"
 #include "common/text.h"
+#include "data/client/database.h"
+#include "data/client/transaction.h"
 #include "harness.h"
 #include "import/import_preview.h"
 #include "import/report/unpack.h"

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "common/formats.h"
+#include "data/client/database.h"
 #include "data/client/login.h"
+#include "data/client/transaction.h"
 #include "harness.h"
 #include "import/table_copy.h"
 #include "testkit/firebird_fixture.h"

@@ -6,7 +6,10 @@
 #include <filesystem>
 
 #include "common/kinds.h"
+#include "data/client/database.h"
+#include "data/client/database_error.h"
 #include "data/client/login.h"
+#include "data/client/transaction.h"
 #include "harness.h"
 #include "import/key_generator.h"
 #include "import/table_file_prefetch.h"

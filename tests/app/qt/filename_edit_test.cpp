@@ -8,6 +8,8 @@
 namespace halvoris::test {
 namespace {
 
+using namespace qt;
+
 struct FilterCase {
   const char* designed;
   const char* dialog;

@@ -24,6 +24,7 @@
 namespace halvoris::test {
 namespace {
 
+using namespace qt;
 using testkit::Box;
 
 // A demo database of a kind, named as the installed edition's database.

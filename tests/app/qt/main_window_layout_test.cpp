@@ -14,6 +14,8 @@
 namespace halvoris::test {
 namespace {
 
+using namespace qt;
+
 struct ControlCase {
   const char* name;
   const char* parent;

@@ -18,6 +18,8 @@
 namespace halvoris::test {
 namespace {
 
+using namespace qt;
+
 TEST_F(WindowTest, CreationDetectsTheEditionAndFillsTheWidgets) {
   registry.set("Solberk", "DBLocPath", "/data/jj.gdb");
   registry.set("Brennick", "DBLocPath", "/data/wy.gdb");

@@ -21,7 +21,7 @@ inline std::string utf8(const QString& s) { return s.toStdString(); }
 class WindowTest : public WindowFixtureBase {
  protected:
   // FormCreate runs here: set the registry up first.
-  void open(FileChooser chooser = {}) {
+  void open(qt::FileChooser chooser = {}) {
     dm.emplace();
     w = std::make_unique<qt::TFrmMain>(*dm, dialogs, std::move(chooser));
   }

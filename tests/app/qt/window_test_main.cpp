@@ -36,8 +36,8 @@ int main(int argc, char** argv) {
 
   int code = 0;
   {
-    halvoris::TApplication app(argc, argv, halvoris::test::applicationDialogs());
-    halvoris::useDesignedLook();
+    halvoris::qt::TApplication app(argc, argv, halvoris::test::applicationDialogs());
+    halvoris::qt::useDesignedLook();
     halvoris::ApplyLocaleFormats();
     ::testing::InitGoogleTest(&argc, argv);
     code = RUN_ALL_TESTS();

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "app/form/form_handlers.h"
-#include "app/win32/dialogs.h"
 #include "app/win32/main_window.h"
+#include "app/win32/win32_dialogs.h"
 #include "common/kinds.h"
 #include "common/native_path.h"
 #include "common/text_win32.h"

@@ -6,6 +6,10 @@
 
 #include "common/formats.h"
 #include "common/native_path.h"
+#include "data/client/database.h"
+#include "data/client/database_error.h"
+#include "data/client/login.h"
+#include "data/client/transaction.h"
 #include "testkit/firebird_fixture.h"
 
 namespace halvoris::db {

@@ -1,8 +1,12 @@
 // The one transaction: retaining commit and rollback, the commit when the connection closes, and
 // the parameters it is started with.
 
+#include "data/client/transaction.h"
+
 #include <gtest/gtest.h>
 
+#include "data/client/database.h"
+#include "data/client/database_error.h"
 #include "data/client/statement.h"
 #include "testkit/firebird_fixture.h"
 

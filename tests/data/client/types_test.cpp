@@ -8,6 +8,8 @@
 #include <ostream>
 
 #include "common/formats.h"
+#include "data/client/database.h"
+#include "data/client/database_error.h"
 #include "data/client/statement.h"
 #include "testkit/firebird_fixture.h"
 

@@ -10,6 +10,7 @@
 #include "data/client/login.h"
 #include "data/client/statement.h"
 #include "data/client/status.h"
+#include "data/client/transaction.h"
 #include "testkit/demo_data.h"
 #include "testkit/firebird_fixture.h"
 

@@ -10,8 +10,12 @@
 
 #include "common/native_path.h"
 #include "data/client/client_library.h"
+#include "data/client/database.h"
+#include "data/client/database_error.h"
+#include "data/client/login.h"
 #include "data/client/statement.h"
 #include "data/client/status.h"
+#include "data/client/transaction.h"
 #include "server_database.h"
 #include "testkit/firebird_fixture.h"
 #include "testkit/platform.h"

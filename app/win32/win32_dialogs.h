@@ -6,7 +6,7 @@
 
 #include "common/dialogs.h"
 
-namespace halvoris {
+namespace halvoris::win32 {
 
 // The style of a box: its icon, OK or Yes/No with Yes the default, Help when there is a detail.
 UINT messageBoxStyle(MessageIcon icon, bool question, bool withDetail);
@@ -32,4 +32,4 @@ class Win32Dialogs : public Dialogs {
 // Whether the screen cursor is the hourglass now.
 bool hourglassShown();
 
-}  // namespace halvoris
+}  // namespace halvoris::win32

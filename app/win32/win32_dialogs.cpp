@@ -1,8 +1,8 @@
-#include "app/win32/dialogs.h"
+#include "app/win32/win32_dialogs.h"
 
 #include "common/text_win32.h"
 
-namespace halvoris {
+namespace halvoris::win32 {
 
 namespace {
 
@@ -74,4 +74,4 @@ void Win32Dialogs::setCursor(ScreenCursor cursor) {
 
 bool hourglassShown() { return hourglass; }
 
-}  // namespace halvoris
+}  // namespace halvoris::win32

@@ -1,0 +1,15 @@
+#pragma once
+// What one attach of a database sends: the login. Text travels as raw bytes (no character set);
+// how the wire is encrypted and which authentication methods are offered follows from the path
+// and the server's answers (Database::open).
+
+#include <string>
+
+namespace halvoris::db {
+
+struct AttachOptions {
+  std::string user;
+  std::string password;
+};
+
+}  // namespace halvoris::db
