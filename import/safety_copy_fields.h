@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "data/client/statement.h"
+#include "data/client/column_info.h"
 #include "import/tablefile/table_file_writer.h"
 
 namespace halvoris {
