@@ -135,6 +135,25 @@ void putDosTime(std::string& zip, const Layout::Record& r, std::int64_t seconds)
   put(zip, r.local + 12, 2, date);
 }
 
+// The fields a local header (from offset 8) and a central record (from offset 10) have in
+// common: deflated, a fixed time and date, the CRC and both sizes.
+void putEntryFields(std::string& h, std::size_t at, std::uint32_t crc, std::uint32_t compressed, std::uint32_t size) {
+  put(h, at, 2, 8);
+  put(h, at + 2, 2, 0x3000);
+  put(h, at + 4, 2, 0x5685);
+  put(h, at + 6, 4, crc);
+  put(h, at + 10, 4, compressed);
+  put(h, at + 14, 4, size);
+}
+
+// A stored, not final deflate block's header: the `length` bytes after it are taken as they are.
+std::string storedBlockHeader(std::size_t length) {
+  std::string quote(5, '\0');
+  put(quote, 1, 2, static_cast<std::uint32_t>(length));
+  put(quote, 3, 2, ~static_cast<std::uint32_t>(length) & 0xFFFF);
+  return quote;
+}
+
 }  // namespace
 
 std::int64_t localTime(int year, int month, int day, int hour, int minute, int second) {
@@ -439,20 +458,12 @@ std::string overlappingEntries(int count, std::size_t sharedSize) {
     std::string h(30, '\0');
     put(h, 0, 4, 0x04034b50);
     put(h, 4, 2, 20);
-    put(h, 8, 2, 8);
-    put(h, 10, 2, 0x3000);
-    put(h, 12, 2, 0x5685);
-    put(h, 14, 4, crcs[i]);
-    put(h, 18, 4, compressed[i]);
-    put(h, 22, 4, sizes[i]);
+    putEntryFields(h, 8, crcs[i], compressed[i], sizes[i]);
     put(h, 26, 2, static_cast<std::uint32_t>(name.size()));
     headers[i] = h + name;
-    // A stored, not final deflate block quoting this header, for the entry before it.
-    std::string quote(5, '\0');
-    put(quote, 1, 2, static_cast<std::uint32_t>(headers[i].size()));
-    put(quote, 3, 2, ~static_cast<std::uint32_t>(headers[i].size()) & 0xFFFF);
+    // The entry before this one quotes this header in a stored block.
     tailData = headers[i] + tailData;
-    tailStream = quote + headers[i] + tailStream;
+    tailStream = storedBlockHeader(headers[i].size()) + headers[i] + tailStream;
   }
   std::string out, directory;
   for (std::size_t i = 0; i < n; ++i) {
@@ -460,22 +471,12 @@ std::string overlappingEntries(int count, std::size_t sharedSize) {
     put(c, 0, 4, 0x02014b50);
     put(c, 4, 2, 20);
     put(c, 6, 2, 20);
-    put(c, 10, 2, 8);
-    put(c, 12, 2, 0x3000);
-    put(c, 14, 2, 0x5685);
-    put(c, 16, 4, crcs[i]);
-    put(c, 20, 4, compressed[i]);
-    put(c, 24, 4, sizes[i]);
+    putEntryFields(c, 10, crcs[i], compressed[i], sizes[i]);
     put(c, 28, 2, static_cast<std::uint32_t>(headers[i].size() - 30));
     put(c, 42, 4, static_cast<std::uint32_t>(out.size()));
     directory += c + headers[i].substr(30);
     out += headers[i];
-    if (i + 1 < n) {
-      std::string quote(5, '\0');
-      put(quote, 1, 2, static_cast<std::uint32_t>(headers[i + 1].size()));
-      put(quote, 3, 2, ~static_cast<std::uint32_t>(headers[i + 1].size()) & 0xFFFF);
-      out += quote;
-    }
+    if (i + 1 < n) out += storedBlockHeader(headers[i + 1].size());
   }
   out += kernel;
   std::string end(22, '\0');

@@ -1,9 +1,6 @@
 #include "app/cli/import_command.h"
 
-#include <unistd.h>
-
 #include "app/cli/session.h"
-#include "common/app_dir.h"
 #include "common/shown_path.h"
 
 namespace halvoris {
@@ -21,14 +18,10 @@ int runImportCommand(const CliOptions& o) {
                            "要恢复其中的数据，请运行: " + restore + " --from " + arg(shownPath(*o.report))});
       return kExitFailed;
     }
-    ConnectionCheck check(*s.dm, s.engine->IBQTest(), s.path, dialogs);
-    StderrProgress progress(::isatty(STDERR_FILENO));
-    ImportRun run{*s.engine, dialogs, progress, executableDir()};
-    prepareRun(s, run);
-    NoFrontEnd frontEnd;
-    const RoadOutcome outcome = runImportRoad(*s.kind, *o.report, check, run, dialogs, frontEnd, o.dryRun);
+    CommandRun<ImportRun> c(s, dialogs);
+    const RoadOutcome outcome = runImportRoad(*s.kind, *o.report, c.check, c.run, dialogs, c.frontEnd, o.dryRun);
     if (outcome == RoadOutcome::Previewed) return kExitOk;
-    return runExitCode(outcome == RoadOutcome::Imported, frontEnd.ran);
+    return c.exitCode(outcome == RoadOutcome::Imported);
   });
 }
 

@@ -1,11 +1,8 @@
 #include "app/cli/restore_command.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 
 #include "app/cli/session.h"
-#include "common/app_dir.h"
 #include "common/native_path.h"
 #include "common/shown_path.h"
 #include "data/engine_detail.h"
@@ -29,13 +26,9 @@ int runRestoreCommand(const CliOptions& o) {
            "原因: 其中没有安全副本的记录（" + std::string(kSafetyRecordEntry) + "），或者文件读不出。"});
       return kExitFailed;
     }
-    ConnectionCheck check(*s.dm, s.engine->IBQTest(), s.path, dialogs);
-    StderrProgress progress(::isatty(STDERR_FILENO));
-    RestoreRun run{*s.engine, dialogs, progress, executableDir()};
-    prepareRun(s, run);
-    NoFrontEnd frontEnd;
-    const RoadOutcome outcome = runRestoreRoad(*s.kind, *o.from, *record, check, run, dialogs, frontEnd);
-    return runExitCode(outcome == RoadOutcome::Restored, frontEnd.ran);
+    CommandRun<RestoreRun> c(s, dialogs);
+    const RoadOutcome outcome = runRestoreRoad(*s.kind, *o.from, *record, c.check, c.run, dialogs, c.frontEnd);
+    return c.exitCode(outcome == RoadOutcome::Restored);
   });
 }
 

@@ -43,6 +43,8 @@ bool start(const CliOptions& o, Dialogs& dialogs, Session& s) {
 
 }  // namespace
 
+StderrProgress::StderrProgress() : show_(::isatty(STDERR_FILENO)) {}
+
 void StderrProgress::copying(int entry, int entries, std::string_view table) {
   if (show_) std::cerr << "[" << entry << "/" << entries << "] " << table << std::endl;
 }

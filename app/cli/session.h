@@ -10,6 +10,7 @@
 
 #include "app/cli/options.h"
 #include "app/form/import_road.h"
+#include "common/app_dir.h"
 #include "common/dialogs.h"
 #include "common/kinds.h"
 #include "common/named_mutex.h"
@@ -68,7 +69,7 @@ class NoFrontEnd : public ImportRoadFrontEnd {
 // A progress line per table on standard error, when that is a terminal.
 class StderrProgress : public ImportProgress {
  public:
-  explicit StderrProgress(bool show) : show_(show) {}
+  StderrProgress();  // shows the lines when standard error is a terminal
   void setMax(int max) override { max_ = max; }
   void setPosition(int position) override { position_ = position; }
   int position() const override { return position_; }
@@ -77,6 +78,24 @@ class StderrProgress : public ImportProgress {
  private:
   bool show_;
   int max_ = 100, position_ = 1;
+};
+
+// What a command's run is made of: the connection check over the session's path, the progress
+// on standard error, the run (an ImportRun or a RestoreRun) with the session's stop switch and
+// way back, and no window.
+template <class Run>
+struct CommandRun {
+  CommandRun(Session& s, Dialogs& dialogs)
+      : check(*s.dm, s.engine->IBQTest(), s.path, dialogs), run{*s.engine, dialogs, progress, executableDir()} {
+    prepareRun(s, run);
+  }
+  // The exit code once the road has ended; `succeeded` is the road's own verdict.
+  int exitCode(bool succeeded) const { return runExitCode(succeeded, frontEnd.ran); }
+
+  ConnectionCheck check;
+  StderrProgress progress;
+  Run run;
+  NoFrontEnd frontEnd;
 };
 
 }  // namespace halvoris

@@ -210,6 +210,14 @@ class CopyRoad : public ::testing::TestWithParam<Road> {
     }
   }
 
+  // The file copied into the table through the road, on fresh statements.
+  CopyReport copy(const std::string& path, const std::string& table, const std::string& keyField) {
+    db::Statement test(database), insert(database);
+    std::optional<tablefile::TableFile> cds;
+    CopyComponents components{database, test, insert, cds};
+    return CopyTable(components, path, table, keyField);
+  }
+
   std::int64_t generator(const std::string& name) {
     db::Statement q(database);
     q.prepare("select gen_id(" + name + ", 0) from rdb$database");
@@ -281,10 +289,7 @@ TEST_P(CopyRoad, EndsAsRowByRow) {
     const std::string path = db->folder() + "/" + table + ".cds";
     file.save(path);
 
-    db::Statement test(database), insert(database);
-    std::optional<tablefile::TableFile> cds;
-    CopyComponents components{database, test, insert, cds};
-    const CopyReport report = CopyTable(components, path, table, c.keyed ? "K" : "");
+    const CopyReport report = copy(path, table, c.keyed ? "K" : "");
     const bool ok = report.copied();
     ASSERT_EQ(ok, c.fault == Fault::None) << (report.failure ? report.failure->message : "");
 
@@ -358,10 +363,7 @@ TEST_P(CopyRoad, BlocksThatTheEngineRefusesEndAsRowByRow) {
   }
   const std::string path = db->folder() + "/TB_NOBLOCK.cds";
   file.save(path);
-  db::Statement test(database), insert(database);
-  std::optional<tablefile::TableFile> cds;
-  CopyComponents components{database, test, insert, cds};
-  const CopyReport report = CopyTable(components, path, "TB_NOBLOCK", "K");
+  const CopyReport report = copy(path, "TB_NOBLOCK", "K");
   ASSERT_TRUE(report.copied()) << (report.failure ? report.failure->message : "");
   EXPECT_EQ(report.rowsInserted, rows);
   std::vector<std::int64_t> seen, expectedSeen;
@@ -424,10 +426,7 @@ TEST_P(CopyRoad, TheRoadNamesWhatTheServerRefused) {
   }
   const std::string path = db->folder() + "/TB_REFUSED.cds";
   file.save(path);
-  db::Statement test(database), insert(database);
-  std::optional<tablefile::TableFile> cds;
-  CopyComponents components{database, test, insert, cds};
-  const CopyReport report = CopyTable(components, path, "TB_REFUSED", "K");
+  const CopyReport report = copy(path, "TB_REFUSED", "K");
   ASSERT_TRUE(report.copied()) << (report.failure ? report.failure->message : "");
   EXPECT_EQ(report.rowsInserted, rows);
   EXPECT_EQ(rowsOf("TB_REFUSED").size(), static_cast<std::size_t>(rows));
