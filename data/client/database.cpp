@@ -198,7 +198,8 @@ void Database::close() {
     if (!t->active()) continue;
     closeCursorsOf(t);
     ISC_STATUS_ARRAY st;
-    if (lib_->isc_commit_transaction(st, &t->handle_) != 0) {
+    // Work whose rollback was refused was meant to go: it is undone again, never committed.
+    if (t->rollbackRefused_ || lib_->isc_commit_transaction(st, &t->handle_) != 0) {
       // The work cannot be kept: undo it, and report nothing.
       if (lib_->isc_rollback_transaction(st, &t->handle_) != 0) leftOpen = true;
     }

@@ -47,7 +47,8 @@ class Database {
   void open(const std::string& path, const DbLogin& login) { open(path, AttachOptions{login.user, login.password}); }
   bool connected() const { return handle_ != 0; }
 
-  // Commits every active transaction (a failing commit is rolled back instead, without an error),
+  // Commits every active transaction (a failing commit is rolled back instead, without an error;
+  // a transaction whose rollback was refused is rolled back again, never committed),
   // frees every statement of the connection, then detaches. Does nothing when not connected.
   // Where the attachment is lost or its transaction cannot be ended, the handles are given up
   // without an error: the engine discards what was not committed.
