@@ -192,7 +192,7 @@ void Database::dropPendingCancel() {
 
 void Database::close() {
   if (!connected()) return;
-  const EngineDeadline bound("关闭数据库连接");
+  const EngineDeadline bound("数据库引擎没有在限定的时间内关闭数据库连接");
   bool leftOpen = false;
   for (Transaction* t : transactions_) {
     if (!t->active()) continue;

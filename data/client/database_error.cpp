@@ -101,4 +101,6 @@ bool attachmentLost(const DatabaseError& e) {
 
 bool operationCancelled(const DatabaseError& e) { return e.hasEngineCode(isc_cancelled); }
 
+bool cursorStillOpen(const DatabaseError& e) { return e.hasEngineCode(isc_dsql_cursor_open_err); }
+
 }  // namespace halvoris::db

@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <regex>
 #include <thread>
 
 #include "testkit/write_faults.h"
@@ -218,22 +219,37 @@ using CliServerStopAttachment = StopFixture;
 
 TEST_F(CliServerStopAttachment, ALostAttachmentSaysTheEngineDiscardedTheChanges) {
   if (!testkit::serverListening()) GTEST_SKIP() << "no server at " << testkit::serverPrefix();
-  auto db = database(testkit::Road::Server, 1);
-  const ChangedReport changed = changedDemoReport(1);
-  const std::string report = writeReport("K-report.dat", changed.bytes);
-  const auto before = snapshot(*db, 1);
-  const std::string resume = root_ + "/resume";
-  const Env env{{"HALVORIS_TEST_PAUSE_AT", "table-3"}, {"HALVORIS_TEST_RESUME_FILE", resume}};
-  const pid_t pid = start({"import", "--kind", "1", "--db", db->path(), "--report", report, "--yes"}, env);
-  ASSERT_TRUE(pausedAt(pid, "table-3"));
-  db->execute("delete from mon$attachments where mon$attachment_id <> current_connection");
-  testkit::writeBytes(resume, "");
-  const Outcome o = finish(pid);
-  EXPECT_EQ(o.exitCode, 1) << o.out << o.err;
-  EXPECT_NE(o.out.find("数据导入失败！"), std::string::npos) << o.out;
-  EXPECT_NE(o.err.find("数据库引擎已丢弃未提交的更改"), std::string::npos) << o.err;
-  EXPECT_EQ(o.err.find("回滚失败"), std::string::npos) << o.err;
-  EXPECT_EQ(differences(snapshot(*db, 1), before), "");
+  // Whether the database can be reached again for the look: where it cannot, the copy stays,
+  // and no restore is asked for, as the engine has discarded the work for sure.
+  for (const bool reachable : {true, false}) {
+    SCOPED_TRACE(reachable ? "the look attaches" : "the look cannot attach");
+    auto db = database(testkit::Road::Server, 1);
+    const ChangedReport changed = changedDemoReport(1);
+    const std::string report = writeReport("K-report.dat", changed.bytes);
+    const auto before = snapshot(*db, 1);
+    const std::string resume = root_ + "/resume";
+    fs::remove(resume);
+    const Env env{{"HALVORIS_TEST_PAUSE_AT", "table-3"}, {"HALVORIS_TEST_RESUME_FILE", resume}};
+    const pid_t pid = start({"import", "--kind", "1", "--db", db->path(), "--report", report, "--yes"}, env);
+    ASSERT_TRUE(pausedAt(pid, "table-3"));
+    db->execute("delete from mon$attachments where mon$attachment_id <> current_connection");
+    const fs::path file = db->folder() + "/test.fdb", away = db->folder() + "/test.fdb.away";
+    if (!reachable) fs::rename(file, away);
+    testkit::writeBytes(resume, "");
+    const Outcome o = finish(pid);
+    if (!reachable) fs::rename(away, file);
+    EXPECT_EQ(o.exitCode, 1) << o.out << o.err;
+    EXPECT_NE(o.out.find("数据导入失败！"), std::string::npos) << o.out;
+    EXPECT_NE(o.err.find("数据库引擎已丢弃未提交的更改"), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find("回滚失败"), std::string::npos) << o.err;
+    if (!reachable) {
+      const std::string err = replaced(o.err, {{"halvoris-test: paused at table-3\n", ""}});
+      EXPECT_EQ(detailProblem(err, {"无法重新连接数据库核对", "安全副本已保留: "}), "");
+      EXPECT_EQ(o.err.find("请用安全副本"), std::string::npos) << o.err;
+      EXPECT_EQ(o.err.find("不能确定"), std::string::npos) << o.err;
+    }
+    EXPECT_EQ(differences(snapshot(*db, 1), before), "");
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -314,6 +330,8 @@ TEST_F(StopFixture, ALookAfterACommitErrorFindsTheImportComplete) {
   EXPECT_EQ(o.exitCode, 0) << o.out << o.err;
   EXPECT_TRUE(o.out.ends_with(kImported)) << o.out;
   EXPECT_EQ(detailProblem(o.err, {"提交时数据库报告了错误: ", "各表的数据与写入的数据一致，导入已完成。"}), "");
+  // The committed run's copy is told with its fingerprint, as after any success.
+  EXPECT_TRUE(std::regex_search(o.err, std::regex("安全副本 SHA-256: [0-9a-f]{64}\n"))) << o.err;
   EXPECT_EQ(rowCount(*db, changed.table), 1u);
 }
 
