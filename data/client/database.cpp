@@ -51,8 +51,8 @@ bool reachesLoopbackServer(std::string_view path) {
 
 void Database::open(const std::string& path, const AttachOptions& options) {
   close();
-  const std::string& user = options.user;
-  const std::string& password = options.password;
+  const std::string& user = options.login.user;
+  const std::string& password = options.login.password;
   if (user.size() > 255 || password.size() > 255)
     throw DatabaseError("the user name or the password is longer than 255 bytes", 0, 0, "28000");
   if (path.size() > 32767) throw DatabaseError("the database path is too long", 0, 0, "08001");

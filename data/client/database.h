@@ -42,9 +42,9 @@ class Database {
   // server's version is read (server()). An open connection is closed first.
   void open(const std::string& path, const AttachOptions& options);
   void open(const std::string& path, const std::string& user, const std::string& password) {
-    open(path, AttachOptions{user, password});
+    open(path, AttachOptions{{user, password}});
   }
-  void open(const std::string& path, const DbLogin& login) { open(path, AttachOptions{login.user, login.password}); }
+  void open(const std::string& path, const DbLogin& login) { open(path, AttachOptions{login}); }
   bool connected() const { return handle_ != 0; }
 
   // Commits every active transaction (a failing commit is rolled back instead, without an error;
