@@ -81,6 +81,16 @@ int runInSession(const CliOptions& o, bool answerYes, const std::function<int(Se
   ConsoleDialogs dialogs(std::cout, std::cerr, std::cin, ::isatty(STDIN_FILENO), answerYes);
   Session s;
   const StopSignals signals(s.stop);
+  // On the way out the data module closes first (under the engine's deadline), while the signals
+  // are still watched and what the overdue handler reads is still there; then the handler goes.
+  struct CloseFirst {
+    Session& s;
+    ~CloseFirst() {
+      s.engine.reset();
+      s.dm.reset();
+      setEngineOverdueHandler({});
+    }
+  } closing{s};
   // An engine call that never returns: what is known is said, and the process ends.
   setEngineOverdueHandler([&dialogs, &s](const std::string& what) {
     dialogs.showMessage(what, messages::kInfo, MessageIcon::Error,
