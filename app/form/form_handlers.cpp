@@ -234,7 +234,8 @@ void FormHandlers::testConnection() {
 
 void FormHandlers::importReport() {
   if (!kindChosen()) return;
-  // A close asked for while the unpacking lets messages through waits for the import's end.
+  // A close asked for during the road's checks and questions (their boxes let messages through)
+  // waits for the import's end.
   struct Importing {
     FormHandlers& f;
     explicit Importing(FormHandlers& form) : f(form) { f.importing_ = true; }
