@@ -259,10 +259,10 @@ TEST_P(CliCommitFault, TheOutcomeSaidIsTheDatabasesState) {
   const ChangedReport changed = changedDemoReport(1);
   const std::string report = writeReport("K-report.dat", changed.bytes);
   const auto before = snapshot(*db, 1);
-  const std::string arm = root_ + "/arm";
+  const std::string arm = root_ + "/arm", faults = root_ + "/faults";
   Env env{{"HALVORIS_TEST_PAUSE_AT", "commit"}, {"HALVORIS_TEST_RESUME_FILE", arm}, {"HALVORIS_FAULT_ARM", arm}};
-  for (const auto& v :
-       testkit::writeFaultEnv({.path = db->path(), .name = "", .error = c.error, .after = 0, .times = c.times}))
+  for (const auto& v : testkit::writeFaultEnv(
+           {.path = db->path(), .name = "", .error = c.error, .after = 0, .times = c.times, .report = faults}))
     env.push_back(v);
   const pid_t pid = start({"import", "--kind", "1", "--db", db->path(), "--report", report, "--yes"}, env);
   ASSERT_TRUE(pausedAt(pid, "commit"));
@@ -270,6 +270,14 @@ TEST_P(CliCommitFault, TheOutcomeSaidIsTheDatabasesState) {
   const Outcome o = finish(pid);
   fs::remove(arm);
   SCOPED_TRACE(o.out + o.err);
+  // The engine's writes were met: otherwise the import simply succeeds and nothing is tried.
+  const std::vector<std::string> failed = testkit::reportedFaults(faults);
+  ASSERT_FALSE(failed.empty()) << "no write to " << db->path() << " was made to fail";
+  if (c.times > 0) {
+    EXPECT_EQ(failed.size(), static_cast<std::size_t>(c.times));
+  }
+  for (const std::string& line : failed)
+    EXPECT_NE(line.find(" " + std::to_string(c.error) + " " + db->path()), std::string::npos) << line;
   EXPECT_TRUE(o.exitCode == 0 || o.exitCode == 1) << o.exitCode;
   EXPECT_EQ(o.err.find("terminate called"), std::string::npos);
   // Once the fault is gone the engine's recovery leaves the database as before or complete.
