@@ -407,13 +407,13 @@ TEST_P(CopyRoad, TheRoadNamesWhatTheServerRefused) {
        alone,
        {"EXECUTE BLOCK（SQLCODE -104", "逐行写入", "一步推进生成器（MAXVALUE 与参数）（SQLCODE -804"}},
   };
-  std::string form;
-  std::vector<std::string> named;
+  const Expected* match = nullptr;
   for (const Expected& e : expected)
-    if (p == e.profile) {
-      form = e.form;
-      named = e.named;
-    }
+    if (p == e.profile) match = &e;
+  // An empty form would begin every road.
+  if (!match) FAIL() << "no road is expected for the server profile \"" << p << "\"";
+  const std::string& form = match->form;
+  const std::vector<std::string>& named = match->named;
 
   db->execute("create table TB_REFUSED (K integer, I integer, MEMO blob sub_type 1)");
   db->execute("create generator GEN_REFUSED");
