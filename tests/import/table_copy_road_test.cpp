@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,6 +17,7 @@
 #include "harness.h"
 #include "import/table_copy.h"
 #include "testkit/firebird_fixture.h"
+#include "testkit/old_server.h"
 #include "testkit/tablefile_writer.h"
 
 namespace halvoris::test {
@@ -379,8 +379,7 @@ TEST_P(CopyRoad, BlocksThatTheEngineRefusesEndAsRowByRow) {
 // The road names each form the server refused on the way, with its codes, and what went instead;
 // the rows and the generator end as on any other server.
 TEST_P(CopyRoad, TheRoadNamesWhatTheServerRefused) {
-  const char* env = std::getenv("HALVORIS_FBCLIENT") ? std::getenv("HALVORIS_OLD_SERVER") : nullptr;
-  const std::string p = env ? env : "";
+  const std::string p = testkit::oldServerProfile();
   const std::string again =
       "再次执行带返回值的 EXECUTE BLOCK（SQLCODE -502，引擎代码 335544569/335544436/335544576），"
       "改用不带返回值的块，块后读生成器";
