@@ -4,7 +4,9 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 
 #include "testkit/write_faults.h"
@@ -95,9 +97,8 @@ struct StopCase {
 
 void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 
-void checkImportStop(StopFixture& f, const StopCase& c, const testkit::TempDatabase& db, const Outcome& o,
-                     const Snapshot& before, const ChangedReport& changed, const std::string& workFolder,
-                     std::size_t copies) {
+void checkImportStop(const StopCase& c, const testkit::TempDatabase& db, const Outcome& o, const Snapshot& before,
+                     const ChangedReport& changed, const std::string& workFolder, std::size_t copies) {
   if (c.exitCode == 0) {
     EXPECT_EQ(o.out, std::string(kConfirm) + "y\n" + kImported) << o.err;
     EXPECT_EQ(rowCount(db, changed.table), 1u);
@@ -110,7 +111,6 @@ void checkImportStop(StopFixture& f, const StopCase& c, const testkit::TempDatab
   EXPECT_EQ(o.exitCode, c.exitCode) << o.out << o.err;
   EXPECT_EQ(detailProblem(o.err, c.detail), "");
   EXPECT_EQ(copies, c.copies);
-  (void)f;
 }
 
 // A run stopped before its commit is rolled back on a live attachment: its safety copy goes with it.
@@ -134,7 +134,7 @@ TEST_P(CliImportStop, EndsAsBeforeOrComplete) {
   const auto before = snapshot(*db, 1);
   const Outcome o =
       stopAt({"import", "--kind", "1", "--db", db->path(), "--report", report, "--yes"}, c.step, c.signals);
-  checkImportStop(*this, c, *db, o, before, changed, workFolder(), safetyCopies());
+  checkImportStop(c, *db, o, before, changed, workFolder(), safetyCopies());
   // Ready for the next try.
   EXPECT_EQ(cli({"import", "--kind", "1", "--db", db->path(), "--report", report, "--yes"}).exitCode, 0);
 }
@@ -156,11 +156,24 @@ TEST_P(CliServerStop, EndsAsBeforeOrComplete) {
   const Env env{{"HALVORIS_TEST_SERVER", testkit::serverPrefix().substr(0, testkit::serverPrefix().size() - 1)}};
   const Outcome o =
       stopAt({"import", "--kind", "1", "--db", db->path(), "--report", report, "--yes"}, c.step, c.signals, env);
-  checkImportStop(*this, c, *db, o, before, changed, workFolder(), safetyCopies());
+  checkImportStop(c, *db, o, before, changed, workFolder(), safetyCopies());
+}
+
+// The cases of kImportStops named.
+std::vector<StopCase> importStops(const std::vector<std::string>& names) {
+  std::vector<StopCase> picked;
+  for (const std::string& name : names) {
+    const auto it =
+        std::find_if(kImportStops.begin(), kImportStops.end(), [&](const StopCase& c) { return c.name == name; });
+    if (it == kImportStops.end()) throw std::invalid_argument("no import stop named " + name);
+    picked.push_back(*it);
+  }
+  return picked;
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, CliServerStop,
-                         ::testing::Values(kImportStops[2], kImportStops[3], kImportStops[5], kImportStops[6]),
+                         ::testing::ValuesIn(importStops({"AfterThePurge", "DuringTheCopy", "JustBeforeTheCommit",
+                                                          "AfterTheCommit"})),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
