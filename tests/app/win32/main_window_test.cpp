@@ -33,6 +33,7 @@
 #include "testkit/platform.h"
 #include "testkit/recording_dialogs.h"
 #include "testkit/report_builder.h"
+#include "tests/app/win32/reachable.h"
 
 namespace halvoris::test {
 namespace {
@@ -82,13 +83,6 @@ bool editionKeyExists(std::string_view key) {
   const std::wstring path = L"SOFTWARE\\MORV\\" + wideFromUtf8(key);
   if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return false;
   RegCloseKey(h);
-  return true;
-}
-
-// A reachable control takes the user's clicks: it and every window it sits on are enabled.
-bool reachable(HWND h) {
-  for (; h; h = GetParent(h))
-    if (!IsWindowEnabled(h) || !IsWindowVisible(h)) return false;
   return true;
 }
 
