@@ -4,8 +4,10 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <regex>
+#include <stdexcept>
 #include <thread>
 
 #include "testkit/write_faults.h"
@@ -96,9 +98,8 @@ struct StopCase {
 
 void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 
-void checkImportStop(StopFixture& f, const StopCase& c, const testkit::TempDatabase& db, const Outcome& o,
-                     const Snapshot& before, const ChangedReport& changed, const std::string& workFolder,
-                     std::size_t copies) {
+void checkImportStop(const StopCase& c, const testkit::TempDatabase& db, const Outcome& o, const Snapshot& before,
+                     const ChangedReport& changed, const std::string& workFolder, std::size_t copies) {
   if (c.exitCode == 0) {
     EXPECT_EQ(o.out, std::string(kConfirm) + "y\n" + kImported) << o.err;
     EXPECT_EQ(rowCount(db, changed.table), 1u);
@@ -111,7 +112,6 @@ void checkImportStop(StopFixture& f, const StopCase& c, const testkit::TempDatab
   EXPECT_EQ(o.exitCode, c.exitCode) << o.out << o.err;
   EXPECT_EQ(detailProblem(o.err, c.detail), "");
   EXPECT_EQ(copies, c.copies);
-  (void)f;
 }
 
 // A run stopped before its commit is rolled back on a live attachment: its safety copy goes with it.
@@ -135,7 +135,7 @@ TEST_P(CliImportStop, EndsAsBeforeOrComplete) {
   const auto before = snapshot(*db, 1);
   const Outcome o =
       stopAt({"import", "--kind", "1", "--db", db->path(), "--report", report, "--yes"}, c.step, c.signals);
-  checkImportStop(*this, c, *db, o, before, changed, workFolder(), safetyCopies());
+  checkImportStop(c, *db, o, before, changed, workFolder(), safetyCopies());
   // Ready for the next try.
   EXPECT_EQ(cli({"import", "--kind", "1", "--db", db->path(), "--report", report, "--yes"}).exitCode, 0);
 }
@@ -157,11 +157,24 @@ TEST_P(CliServerStop, EndsAsBeforeOrComplete) {
   const Env env{{"HALVORIS_TEST_SERVER", testkit::serverPrefix().substr(0, testkit::serverPrefix().size() - 1)}};
   const Outcome o =
       stopAt({"import", "--kind", "1", "--db", db->path(), "--report", report, "--yes"}, c.step, c.signals, env);
-  checkImportStop(*this, c, *db, o, before, changed, workFolder(), safetyCopies());
+  checkImportStop(c, *db, o, before, changed, workFolder(), safetyCopies());
+}
+
+// The cases of kImportStops named.
+std::vector<StopCase> importStops(const std::vector<std::string>& names) {
+  std::vector<StopCase> picked;
+  for (const std::string& name : names) {
+    const auto it =
+        std::find_if(kImportStops.begin(), kImportStops.end(), [&](const StopCase& c) { return c.name == name; });
+    if (it == kImportStops.end()) throw std::invalid_argument("no import stop named " + name);
+    picked.push_back(*it);
+  }
+  return picked;
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, CliServerStop,
-                         ::testing::Values(kImportStops[2], kImportStops[3], kImportStops[5], kImportStops[6]),
+                         ::testing::ValuesIn(importStops({"AfterThePurge", "DuringTheCopy", "JustBeforeTheCommit",
+                                                          "AfterTheCommit"})),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
@@ -275,10 +288,10 @@ TEST_P(CliCommitFault, TheOutcomeSaidIsTheDatabasesState) {
   const ChangedReport changed = changedDemoReport(1);
   const std::string report = writeReport("K-report.dat", changed.bytes);
   const auto before = snapshot(*db, 1);
-  const std::string arm = root_ + "/arm";
+  const std::string arm = root_ + "/arm", faults = root_ + "/faults";
   Env env{{"HALVORIS_TEST_PAUSE_AT", "commit"}, {"HALVORIS_TEST_RESUME_FILE", arm}, {"HALVORIS_FAULT_ARM", arm}};
-  for (const auto& v :
-       testkit::writeFaultEnv({.path = db->path(), .name = "", .error = c.error, .after = 0, .times = c.times}))
+  for (const auto& v : testkit::writeFaultEnv(
+           {.path = db->path(), .name = "", .error = c.error, .after = 0, .times = c.times, .report = faults}))
     env.push_back(v);
   const pid_t pid = start({"import", "--kind", "1", "--db", db->path(), "--report", report, "--yes"}, env);
   ASSERT_TRUE(pausedAt(pid, "commit"));
@@ -286,6 +299,14 @@ TEST_P(CliCommitFault, TheOutcomeSaidIsTheDatabasesState) {
   const Outcome o = finish(pid);
   fs::remove(arm);
   SCOPED_TRACE(o.out + o.err);
+  // The engine's writes were met: otherwise the import simply succeeds and nothing is tried.
+  const std::vector<std::string> failed = testkit::reportedFaults(faults);
+  ASSERT_FALSE(failed.empty()) << "no write to " << db->path() << " was made to fail";
+  if (c.times > 0) {
+    EXPECT_EQ(failed.size(), static_cast<std::size_t>(c.times));
+  }
+  for (const std::string& line : failed)
+    EXPECT_NE(line.find(" " + std::to_string(c.error) + " " + db->path()), std::string::npos) << line;
   EXPECT_TRUE(o.exitCode == 0 || o.exitCode == 1) << o.exitCode;
   EXPECT_EQ(o.err.find("terminate called"), std::string::npos);
   // Once the fault is gone the engine's recovery leaves the database as before or complete.
