@@ -9,6 +9,7 @@
 #include "data/client/database_error.h"
 #include "data/client/statement.h"
 #include "testkit/firebird_fixture.h"
+#include "testkit/old_server.h"
 #include "testkit/platform.h"
 
 namespace halvoris::db {
@@ -137,7 +138,7 @@ TEST_F(TransactionTest, FailingCommitOnCloseRollsBackSilently) {
 // Through the old-server stand-in (HALVORIS_FBCLIENT), which refuses rollbacks while
 // HALVORIS_REFUSE_ROLLBACK is set: work meant to go must not be committed by the close after it.
 TEST_F(TransactionTest, RefusedRollbackIsNeverCommittedAtClose) {
-  if (!std::getenv("HALVORIS_OLD_SERVER")) GTEST_SKIP() << "needs the old-server stand-in client library";
+  if (testkit::oldServerProfile().empty()) GTEST_SKIP() << "needs the old-server stand-in client library";
   Statement ins(db);
   ins.prepare("insert into T (ID) values (2)");
   ins.execute();
