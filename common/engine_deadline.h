@@ -20,14 +20,14 @@ inline constexpr std::chrono::seconds kEngineCallLimit{120};
 // The limit in force (HALVORIS_TEST_ENGINE_LIMIT shortens it for the tests).
 std::chrono::seconds engineCallLimit();
 
-// What the front end does when a call has overrun: shows `what` (the call, in Chinese) and ends the
+// What the front end does when a call has overrun: shows `what` (the sentence the user is told) and ends the
 // process with the exit code it chooses. Called on the deadline's own thread. Without a handler,
 // the text goes to standard error and the process ends with 1.
 void setEngineOverdueHandler(std::function<void(const std::string& what)> handler);
 
 class EngineDeadline {
  public:
-  // `what`: the call, as the user is told ("回滚事务").
+  // `what`: the sentence the user is told ("数据库引擎没有在限定的时间内完成回滚").
   explicit EngineDeadline(std::string what);
   ~EngineDeadline();
   EngineDeadline(const EngineDeadline&) = delete;

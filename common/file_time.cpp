@@ -26,12 +26,16 @@ std::tm nowOnLocalClock() {
   return t;
 }
 
-std::string nowAsLocalText(const char* format) {
-  std::tm t{};
-  if (!platform::localTime(static_cast<std::int64_t>(std::time(nullptr)), t)) return {};
+std::string localClockText(const std::tm& t, const char* format) {
   char buf[64] = {};
   std::strftime(buf, sizeof buf, format, &t);
   return buf;
+}
+
+std::string nowAsLocalText(const char* format) {
+  std::tm t{};
+  if (!platform::localTime(static_cast<std::int64_t>(std::time(nullptr)), t)) return {};
+  return localClockText(t, format);
 }
 
 LocalClock localClockOfDos(std::uint16_t dosDate, std::uint16_t dosTime) {

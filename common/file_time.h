@@ -24,6 +24,8 @@ LocalClock localClockOfSeconds(std::int64_t seconds);
 std::tm nowOnLocalClock();
 // Now on the local clock in strftime's `format`; empty when the clock cannot be read.
 std::string nowAsLocalText(const char* format = "%Y-%m-%d %H:%M:%S");
+// A time of the local clock as text, by strftime's `format`.
+std::string localClockText(const std::tm& t, const char* format);
 
 // An MS-DOS date and time, as ZIP entries store them (two-second steps).
 LocalClock localClockOfDos(std::uint16_t dosDate, std::uint16_t dosTime);

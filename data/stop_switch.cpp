@@ -44,6 +44,7 @@ StopSwitch::Answer StopSwitch::request(StopCause cause) {
   std::lock_guard lock(mutex_);
   asked_ = true;
   if (committing_) return Answer::TooLate;
+  if (running_ && undoing_) return Answer::AlreadyStopping;
   if (cause_) return running_ ? Answer::AlreadyStopping : Answer::Idle;
   cause_ = cause;
   if (!running_) return Answer::Idle;
@@ -78,6 +79,7 @@ void StopSwitch::beginRun(db::Database& database) {
   database_ = &database;
   running_ = true;
   committing_ = false;
+  undoing_ = false;
   asked_ = cause_.has_value();
 }
 
@@ -92,12 +94,18 @@ bool StopSwitch::enterCommit() {
   return true;
 }
 
+void StopSwitch::enterUndo() {
+  std::lock_guard lock(mutex_);
+  undoing_ = true;
+}
+
 void StopSwitch::endRun(bool forget) {
   {
     std::lock_guard lock(mutex_);
     database_ = nullptr;
     running_ = false;
     committing_ = false;
+    undoing_ = false;
     asked_ = false;
     if (forget) cause_.reset();
   }

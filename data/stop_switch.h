@@ -75,6 +75,9 @@ class StopSwitch {
   void check() const;
   // The point of no return: true, and later requests are too late; false when a stop was asked for.
   bool enterCommit();
+  // The run is undoing a failure: a later request waits for the undo's end (AlreadyStopping) and
+  // cancels nothing, so that the rollback itself is never cancelled.
+  void enterUndo();
   // The run has ended; waiters are woken. `forget`: the cause is cleared for the next run.
   void endRun(bool forget = true);
 
@@ -86,6 +89,7 @@ class StopSwitch {
   bool running_ = false;
   bool asked_ = false;
   bool committing_ = false;
+  bool undoing_ = false;
 };
 
 }  // namespace halvoris

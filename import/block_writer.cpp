@@ -1,7 +1,5 @@
 #include "import/block_writer.h"
 
-#include <iberror.h>
-
 #include <algorithm>
 
 #include "common/ascii_case.h"
@@ -253,7 +251,7 @@ void BlockWriter::runBlock(const std::vector<PendingRow>& rows, std::size_t from
       block_->execute();
   } catch (const std::exception& e) {
     const auto* d = dynamic_cast<const db::DatabaseError*>(&e);
-    if (returning_ && d && d->hasEngineCode(isc_dsql_cursor_open_err)) {
+    if (returning_ && d && db::cursorStillOpen(*d)) {
       // The server runs a returning block once per handle: the block that returns nothing runs
       // on every execution; refused before it ran, these rows go again in that form.
       database_.refuseReturningBlockRepeats();

@@ -33,8 +33,8 @@ enum class Undo { Done, Lost, Failed };
 // rolled back and ended, never left for a later close to commit; the reason then. A call that
 // does not return is given a bounded time (the process then ends, and the engine discards the
 // transaction).
+// Called under the undo's engine deadline.
 Undo rollBackFailedRun(db::Transaction& transaction, std::string& reason) {
-  const EngineDeadline bound("数据库引擎没有在限定的时间内完成回滚");
   if (testHookSet("HALVORIS_TEST_HANG_ROLLBACK")) std::this_thread::sleep_for(std::chrono::hours(1));
   bool lost = false;
   try {
@@ -74,7 +74,7 @@ void ReplacingRun::pausePoint(std::string_view name) {
   if (stopSwitch) stopSwitch->check();
 }
 
-void ReplacingRun::lookAgain(const std::string& path, Detail& said, const Wording& wording) {
+void ReplacingRun::lookAgain(const std::string& path, Detail& said, const Wording& wording, bool discarded) {
   try {
     const EngineDeadline bound("数据库引擎没有在限定的时间内回答重新核对数据的查询");
     db::Database fresh;
@@ -113,7 +113,9 @@ void ReplacingRun::lookAgain(const std::string& path, Detail& said, const Wordin
     result_.found = FoundState::Unknown;
     said.push_back("无法重新连接数据库核对其中的数据: " + shownText(e.what()));
   }
-  if ((result_.found == FoundState::Neither || result_.found == FoundState::Unknown) && result_.safetyCopy) {
+  // Where the engine discarded the work for sure, a look that cannot attach asks for no restore.
+  const bool unknown = result_.found == FoundState::Unknown && !discarded;
+  if ((result_.found == FoundState::Neither || unknown) && result_.safetyCopy) {
     said.push_back("请用安全副本把数据库恢复为" + std::string(wording.before) +
                    "的状态: " + utf8FromNative(result_.safetyCopy->path));
     if (restoreAdvice) said.push_back(restoreAdvice(result_.safetyCopy->path));
@@ -198,10 +200,11 @@ RunResult ReplacingRun::perform(Kind kind, const std::string& sourcePath, const 
     transaction.commitRetaining();
     pausePoint("committed");
     if (testHookSet("HALVORIS_TEST_FAIL_COMMIT")) throw std::runtime_error("the commit's answer was lost (test)");
-    return succeed({});
   } catch (const std::exception& e) {
     if (result_.reason.empty()) result_.reason = e.what();
     const bool stopped = !commitStarted && stopSwitch && stopSwitch->requested();
+    // From here a request to stop waits for the undo: it must not cancel the rollback.
+    if (stopSwitch) stopSwitch->enterUndo();
     RunFailure failure = RunFailure::Unexpected;
     if (stopped) {
       result_.stoppedBy = stopSwitch->cause();
@@ -212,13 +215,21 @@ RunResult ReplacingRun::perform(Kind kind, const std::string& sourcePath, const 
     } else if (result_.detail.empty()) {
       result_.detail = {"出错的步骤: " + step, engineLine(e)};
     }
-    // The copy's errors arrive as the run's own; the attachment itself tells whether it is gone.
-    const bool lostBefore = lostAttachmentError(e) || !components.database.answers();
-    if (stopSwitch && stopSwitch->requested()) components.database.dropPendingCancel();
+    bool lostBefore = false;
     std::string reason;
-    const Undo undo = rollBackFailedRun(transaction, reason);
+    Undo undo = Undo::Failed;
+    {
+      // A server that stops answering holds up neither the question nor the rollback past the bound.
+      const EngineDeadline bound("数据库引擎没有在限定的时间内完成回滚");
+      // The copy's errors arrive as the run's own; the attachment itself tells whether it is gone.
+      lostBefore = lostAttachmentError(e) || !components.database.answers();
+      if (stopSwitch && stopSwitch->requested()) components.database.dropPendingCancel();
+      undo = rollBackFailedRun(transaction, reason);
+    }
     // Where the run is sure of the database's state it says so; where it is not, it looks again.
     bool look = commitStarted;
+    // The attachment went before the commit was sent: the engine discards the work for sure.
+    const bool discarded = (undo == Undo::Lost || lostBefore) && purgeStarted_ && !commitStarted;
     if (undo == Undo::Lost || lostBefore) {
       if (!purgeStarted_)
         result_.detail.emplace_back("数据库中的数据未改动（出错时尚未写入任何数据）。");
@@ -234,9 +245,8 @@ RunResult ReplacingRun::perform(Kind kind, const std::string& sourcePath, const 
       look = purgeStarted_;
     }
     if (look && !before_.empty()) {
-      lookAgain(databasePath, result_.detail, wording);
+      lookAgain(databasePath, result_.detail, wording, discarded);
       if (result_.found == FoundState::Complete) {
-        copyFingerprint_ = {};
         return succeed({"提交时数据库报告了错误: " + shownText(e.what()),
                         "重新连接数据库核对：各表的数据与写入的数据一致，" + std::string(wording.run) + "已完成。"});
       }
@@ -244,7 +254,8 @@ RunResult ReplacingRun::perform(Kind kind, const std::string& sourcePath, const 
     copyFingerprint_ = {};
     // The copy goes only where the database is known to be as it was; else it stays for a restore.
     settleUncommittedCopy(!purgeStarted_ || (undo == Undo::Done && !commitStarted && !lostBefore) ||
-                          result_.found == FoundState::AsBefore);
+                              result_.found == FoundState::AsBefore,
+                          discarded && result_.found == FoundState::Unknown);
     clearWork(false);
     std::string message;
     if (stopped && (result_.found.value_or(FoundState::AsBefore) == FoundState::AsBefore)) {
@@ -259,13 +270,17 @@ RunResult ReplacingRun::perform(Kind kind, const std::string& sourcePath, const 
     result_.tables = record_.tables;
     return std::exchange(result_, RunResult{});
   }
+  // Outside the try: nothing after the commit may take the run for a failed one.
+  return succeed({});
 }
 
-void ReplacingRun::settleUncommittedCopy(bool databaseAsBefore) {
+void ReplacingRun::settleUncommittedCopy(bool databaseAsBefore, bool asBeforeUnchecked) {
   if (!result_.safetyCopy) return;
   settleSafetyCopy(*result_.safetyCopy, databaseAsBefore ? CopiedRunEnd::AsBefore : CopiedRunEnd::Unknown);
   if (databaseAsBefore)
     result_.safetyCopy.reset();
+  else if (asBeforeUnchecked)
+    result_.detail.push_back("安全副本已保留: " + utf8FromNative(result_.safetyCopy->path));
   else
     result_.detail.push_back("安全副本已保留（数据库是否已恢复不能确定）: " + utf8FromNative(result_.safetyCopy->path));
 }

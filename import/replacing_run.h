@@ -129,7 +129,8 @@ class ReplacingRun {
 
   // After a run that did not commit: its safety copy is removed where the database is known to be as
   // before, and kept (the detail names it) where that is not known.
-  void settleUncommittedCopy(bool databaseAsBefore);
+  // `asBeforeUnchecked`: as before for sure (the engine discarded the work), but not seen so.
+  void settleUncommittedCopy(bool databaseAsBefore, bool asBeforeUnchecked = false);
 
   // Unpacks the archive into the work folder (work()); fails with RunFailure::Zip.
   void unpack(const std::string& path);
@@ -158,7 +159,8 @@ class ReplacingRun {
   bool purgeStarted_ = false;
 
   // Attaches anew to `path` and sets `found` (and differingTables) from what the tables hold.
-  void lookAgain(const std::string& path, Detail& said, const Wording& wording);
+  // `discarded`: the attachment went before the commit, so the engine has discarded the work.
+  void lookAgain(const std::string& path, Detail& said, const Wording& wording, bool discarded);
 };
 
 }  // namespace halvoris

@@ -65,10 +65,11 @@ bool concernsAnEntry(UnpackError e) {
 
 std::string shownText(std::string_view text) { return isUtf8(text) ? std::string(text) : cp936ToUtf8(text); }
 
-std::string systemErrorLine(int error) {
-  if (error == 0) return "系统错误: 未知";
-  return "系统错误: " + std::generic_category().message(error) + "（errno " + std::to_string(error) + "）";
+std::string systemErrorText(int error) {
+  return std::generic_category().message(error) + "（errno " + std::to_string(error) + "）";
 }
+
+std::string systemErrorLine(int error) { return error == 0 ? "系统错误: 未知" : "系统错误: " + systemErrorText(error); }
 
 Detail unpackDetail(const UnpackOutcome& outcome, const std::string& reportPath, const std::string& workFolder) {
   Detail d{"数据文件: " + shownPath(reportPath)};

@@ -19,6 +19,8 @@ std::string shownText(std::string_view text);
 
 // The system's error as a detail line: its text and its errno.
 std::string systemErrorLine(int error);
+// The system's text of an errno value with its number: "No space left on device（errno 28）".
+std::string systemErrorText(int error);
 
 Detail unpackDetail(const UnpackOutcome& outcome, const std::string& reportPath, const std::string& workFolder);
 Detail purgeDetail(const PurgeFailure& failure);

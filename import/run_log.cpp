@@ -69,9 +69,7 @@ std::string newestRecords(const std::string& text, std::uintmax_t budget) {
 bool appendRunRecord(const std::string& path, const RunRecord& record, std::uintmax_t limit,
                      std::string* failure) noexcept {
   auto failed = [&](int error) {
-    if (failure)
-      *failure = error ? std::generic_category().message(error) + "（errno " + std::to_string(error) + "）"
-                       : std::string("写入失败");
+    if (failure) *failure = error ? systemErrorText(error) : std::string("写入失败");
     return false;
   };
   try {

@@ -107,12 +107,6 @@ std::vector<SafetyRecord::Count> readGenerators(db::Database& database, db::Tran
   return out;
 }
 
-std::string timeText(const std::tm& t, const char* format) {
-  char buf[32] = {};
-  std::strftime(buf, sizeof buf, format, &t);
-  return buf;
-}
-
 }  // namespace
 
 SafetyCopy writeSafetyCopy(db::Database& database, db::Transaction& transaction, Kind kind, int schemaVersion,
@@ -121,7 +115,7 @@ SafetyCopy writeSafetyCopy(db::Database& database, db::Transaction& transaction,
   SafetyRecord& r = copy.record;
   const std::tm now = nowOnLocalClock();
   r.tool = "halvoris " HALVORIS_VERSION;
-  r.time = timeText(now, "%Y-%m-%d %H:%M:%S");
+  r.time = localClockText(now, "%Y-%m-%d %H:%M:%S");
   r.kind = kind.number();
   r.database = database.path();
   r.corpCode = corpCode;

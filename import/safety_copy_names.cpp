@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/file_time.h"
 #include "common/folders.h"
 #include "common/native_path.h"
 #include "common/user_folders.h"
@@ -66,9 +67,7 @@ std::string safetyFileStem(const SafetyRecord& r) {
 std::string newCopyPath(const std::string& dir, const SafetyRecord& r, const std::tm& now) {
   // A second copy within the same second is numbered after every copy of that second, so that
   // the numbers keep the order of the copies.
-  char second[32] = {};
-  std::strftime(second, sizeof second, "%Y%m%d-%H%M%S", &now);
-  const std::string stem = safetyFileStem(r) + second;
+  const std::string stem = safetyFileStem(r) + localClockText(now, "%Y%m%d-%H%M%S");
   long last = 0;
   std::error_code ec;
   for (fs::directory_iterator it(pathFromNative(dir), ec), end; !ec && it != end; it.increment(ec))

@@ -10,26 +10,6 @@
 
 namespace halvoris {
 
-namespace {
-
-std::optional<std::string> unhex(std::string_view text) {
-  if (text.size() % 2) return std::nullopt;
-  auto digit = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-  };
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); i += 2) {
-    const int hi = digit(text[i]), lo = digit(text[i + 1]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    out += static_cast<char>(hi * 16 + lo);
-  }
-  return out;
-}
-
-}  // namespace
-
 std::string formatSafetyRecord(const SafetyRecord& r) {
   std::ostringstream o;
   o << "halvoris-safety-copy: 1\n";
@@ -84,12 +64,12 @@ std::optional<SafetyRecord> parseSafetyRecord(std::string_view text) {
       if (!k || !Kind::fromNumber(*k)) return std::nullopt;
       r.kind = *k;
     } else if (key == "database-hex") {
-      const auto v = unhex(value);
+      const auto v = bytesOfLowerHex(value);
       if (!v) return std::nullopt;
       r.database = *v;
       database = true;
     } else if (key == "corp-code-hex") {
-      const auto v = unhex(value);
+      const auto v = bytesOfLowerHex(value);
       if (!v) return std::nullopt;
       r.corpCode = *v;
       code = true;

@@ -1,8 +1,8 @@
 #pragma once
 // What a table holds, in brief: its row count and a digest of its rows that does not depend on
-// their order. Read before a run changes a table and again before it commits, it tells, after a
-// commit or a rollback that went wrong, whether a fresh look finds the table as before, complete,
-// or neither.
+// their order. Taken while the safety copy reads a table, before the run changes it, it tells,
+// after a commit or a rollback that went wrong, whether a fresh look finds the table as before;
+// "complete" is judged by the row counts written.
 
 #include <cstdint>
 #include <map>

@@ -24,6 +24,8 @@ TableFilePrefetch::~TableFilePrefetch() {
   if (ahead_.valid()) ahead_.wait();
 }
 
+std::string TableFilePrefetch::aheadPath() const { return ahead_.valid() ? paths_[aheadIndex_] : std::string(); }
+
 void TableFilePrefetch::loadAfter(std::size_t index) {
   std::size_t next = index + 1;
   while (next < paths_.size() && !exists(paths_[next])) ++next;
@@ -66,7 +68,15 @@ tablefile::TableFile TableFilePrefetch::take(const std::string& path) {
   // Not the one ahead (a table that reads another's file, or the first): loaded now.
   tablefile::TableFile file = tablefile::TableFile::load(path);
   const auto at = std::find(paths_.begin(), paths_.end(), path);
-  if (!ahead_.valid() && at != paths_.end()) loadAfter(static_cast<std::size_t>(at - paths_.begin()));
+  if (at == paths_.end()) return file;
+  const auto index = static_cast<std::size_t>(at - paths_.begin());
+  // A file ahead that the run has gone past is never asked for: it goes, and the one after this is read.
+  if (ahead_.valid() && aheadIndex_ <= index) {
+    ahead_.wait();
+    ahead_ = {};
+    aheadBytes_ = std::string();
+  }
+  if (!ahead_.valid()) loadAfter(index);
   return file;
 }
 

@@ -22,6 +22,8 @@ class TableFilePrefetch {
   // The file at `path`, as TableFile::load gives it (its errors included), read ahead when it
   // was the next one expected; then the file after it in the list starts being read.
   tablefile::TableFile take(const std::string& path);
+  // The file being read ahead; empty for none.
+  std::string aheadPath() const;
 
  private:
   void loadAfter(std::size_t index);

@@ -1,5 +1,8 @@
 #include "testkit/demo_report.h"
 
+#include <stdexcept>
+#include <string>
+
 #include "testkit/report_builder.h"
 
 namespace halvoris::testkit {
@@ -69,7 +72,10 @@ ReportContent demoReportContent(Kind kind, int generation) {
 
 ReportContent withManyRows(ReportContent content, int entry, int count) {
   const TableDef& table = content.tables.at(static_cast<std::size_t>(entry - 1));
-  const std::vector<Row> demo = content.rows.at(entry);
+  const auto given = content.rows.find(entry);
+  if (given == content.rows.end() || given->second.empty())
+    throw std::invalid_argument("entry " + std::to_string(entry) + " has no demo rows to repeat");
+  const std::vector<Row> demo = given->second;
   std::vector<Row>& rows = content.rows[entry];
   rows.clear();
   for (int i = 0; i < count; ++i) {

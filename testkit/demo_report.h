@@ -31,7 +31,7 @@ struct ReportContent {
 ReportContent demoReportContent(Kind kind, int generation = 2);
 
 // The content with entry `entry` holding `count` rows: its demo rows over and over, each with a
-// key of its own (for a run that takes a while).
+// key of its own (for a run that takes a while). std::invalid_argument for an entry without rows.
 ReportContent withManyRows(ReportContent content, int entry, int count);
 
 // The report's ZIP bytes: one table file per entry in `content.rows`, named by the catalogue's

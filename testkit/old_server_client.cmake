@@ -9,3 +9,6 @@ if(NOT WIN32)
   set(HALVORIS_OLD_SERVER_CLIENT ${CMAKE_BINARY_DIR}/testkit/halvoris_old_server_client.so CACHE INTERNAL
       "the old-server client library")
 endif()
+
+# Which server that library stands in for, as the tests see it (old_server.h).
+add_library(halvoris_testkit_old_server STATIC ${CMAKE_CURRENT_LIST_DIR}/old_server.cpp)

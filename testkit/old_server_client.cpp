@@ -23,6 +23,8 @@
 // The refusals come before the call reaches the real library, so a refused statement has done
 // nothing, as on those servers.
 //
+// HALVORIS_REFUSE_ROLLBACK (any profile): every rollback is refused, the attachment staying alive.
+//
 // It also counts the requests a client sends (prepare, execute, fetch, info, BLOB calls and the
 // rest), for each table whose rows they write: halvoris_old_server_requests() below.
 
@@ -143,6 +145,17 @@ ISC_STATUS cursorOpen(ISC_STATUS* st) {
 }
 
 ISC_STATUS connectionRejected(ISC_STATUS* st) { return fail(st, {isc_arg_gds, isc_connect_reject}); }
+
+// With HALVORIS_REFUSE_ROLLBACK set, every rollback is refused on a live attachment: a server that
+// could not undo, for the tests of what the client then must never do (commit the work at close).
+bool rollbackRefused() {
+  const char* v = std::getenv("HALVORIS_REFUSE_ROLLBACK");
+  return v && *v;
+}
+ISC_STATUS refusedRollback(ISC_STATUS* st) {
+  static const char kWhy[] = "rollback refused (test)";
+  return fail(st, {isc_arg_gds, isc_random, isc_arg_string, reinterpret_cast<ISC_STATUS>(kWhy)});
+}
 
 // ---- What the old servers' parsers refuse of a statement's text.
 
@@ -535,6 +548,7 @@ ISC_STATUS ISC_EXPORT isc_commit_transaction(ISC_STATUS* st, isc_tr_handle* tr) 
 }
 ISC_STATUS ISC_EXPORT isc_rollback_transaction(ISC_STATUS* st, isc_tr_handle* tr) {
   countRequest(kOther);
+  if (rollbackRefused()) return refusedRollback(st);
   return REAL(isc_rollback_transaction)(st, tr);
 }
 ISC_STATUS ISC_EXPORT isc_commit_retaining(ISC_STATUS* st, isc_tr_handle* tr) {
@@ -543,6 +557,7 @@ ISC_STATUS ISC_EXPORT isc_commit_retaining(ISC_STATUS* st, isc_tr_handle* tr) {
 }
 ISC_STATUS ISC_EXPORT isc_rollback_retaining(ISC_STATUS* st, isc_tr_handle* tr) {
   countRequest(kOther);
+  if (rollbackRefused()) return refusedRollback(st);
   return REAL(isc_rollback_retaining)(st, tr);
 }
 ISC_STATUS ISC_EXPORT isc_dsql_allocate_statement(ISC_STATUS* st, isc_db_handle* db, isc_stmt_handle* stmt) {

@@ -28,8 +28,12 @@ if(UNIX AND NOT APPLE)
   target_compile_options(halvoris_write_faults PRIVATE -fno-sanitize=all)
   target_link_options(halvoris_write_faults PRIVATE -fno-sanitize=all)
   add_dependencies(halvoris_testkit_write_faults halvoris_write_faults)
-  target_compile_definitions(halvoris_testkit_write_faults
-                             PRIVATE HALVORIS_WRITE_FAULTS_LIBRARY="$<TARGET_FILE:halvoris_write_faults>")
+  # A child preloaded with it under the sanitizers would abort at start: there writeFaultsLibrary() is
+  # empty and its tests skip.
+  if(NOT HALVORIS_SANITIZE)
+    target_compile_definitions(halvoris_testkit_write_faults
+                               PRIVATE HALVORIS_WRITE_FAULTS_LIBRARY="$<TARGET_FILE:halvoris_write_faults>")
+  endif()
 endif()
 function(halvoris_write_fault_tests target)
   set(environment)

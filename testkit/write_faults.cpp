@@ -106,11 +106,9 @@ bool fileOf(int fd, char* out, size_t size) {
   return out[0] == '/';
 }
 
-bool matches(int fd, char* file, size_t size) {
-  std::call_once(loaded, load);
-  if (!active || fd < 0) return false;
-  if (!fileOf(fd, file, size)) return false;
-  std::lock_guard<std::mutex> lock(counting);
+// Whether a file is one of the fault's, with the lock held (a disarm empties path and name).
+bool matchesLocked(const char* file) {
+  if (!settings.path[0] && !settings.name[0]) return false;
   if (settings.report[0] && strcmp(file, settings.report) == 0) return false;
   if (settings.path[0] && strncmp(file, settings.path, strlen(settings.path)) != 0) return false;
   if (settings.name[0]) {
@@ -136,33 +134,49 @@ void report(const char* call, const char* file) {
   errno = saved;
 }
 
-// How many of `wanted` bytes a write to a matching file may put down: all of them, fewer (the budget's
-// end), or -1: this call fails.
-long long allowed(const char* call, const char* file, long long wanted) {
+// What becomes of a write of `wanted` bytes: `take` bytes go down (all of them, or fewer at the
+// budget's end), or none, take -1, and the call fails with `error`. Whether the file matches, what
+// is left of the budget and the errno are settled under one lock, so that an arm or a disarm
+// meanwhile cannot make a call fail without an error, or with another fault's.
+struct Verdict {
+  long long take;
+  int error;  // the fault's errno where the file matches (a cut-short write gives it too), else 0
+};
+
+Verdict decide(const char* call, int fd, long long wanted) {
+  std::call_once(loaded, load);
+  if (!active || fd < 0) return {wanted, 0};
+  char file[4096];
+  if (!fileOf(fd, file, sizeof file)) return {wanted, 0};
   std::lock_guard<std::mutex> lock(counting);
-  if (settings.times > 0 && failures >= settings.times) return wanted;
+  if (!matchesLocked(file)) return {wanted, 0};
+  if (settings.times > 0 && failures >= settings.times) return {wanted, settings.error};
   long long left = settings.budget - written;
   if (left > 0) {
     long long take = wanted < left ? wanted : left;
     written += take;
-    return take;
+    return {take, settings.error};
   }
-  if (wanted == 0) return 0;
+  if (wanted == 0) return {0, settings.error};
   ++failures;
   report(call, file);
-  return -1;
+  return {-1, settings.error};
 }
 
-// A sync or allocation of a matching file once the budget is spent.
-bool failsAfterBudget(const char* call, int fd) {
+// A sync or allocation of a matching file fails once the budget is spent: its errno, or 0 when
+// the call passes.
+int failureAfterBudget(const char* call, int fd) {
+  std::call_once(loaded, load);
+  if (!active || fd < 0) return 0;
   char file[4096];
-  if (!matches(fd, file, sizeof file)) return false;
+  if (!fileOf(fd, file, sizeof file)) return 0;
   std::lock_guard<std::mutex> lock(counting);
-  if (settings.times > 0 && failures >= settings.times) return false;
-  if (written < settings.budget) return false;
+  if (!matchesLocked(file)) return 0;
+  if (settings.times > 0 && failures >= settings.times) return 0;
+  if (written < settings.budget) return 0;
   ++failures;
   report(call, file);
-  return true;
+  return settings.error;
 }
 
 size_t total(const struct iovec* iov, int count) {
@@ -192,90 +206,79 @@ extern "C" {
 
 ssize_t write(int fd, const void* buf, size_t count) {
   static const WriteFn real = next<WriteFn>("write");
-  char file[4096];
-  if (!matches(fd, file, sizeof file)) return real(fd, buf, count);
-  long long take = allowed("write", file, static_cast<long long>(count));
-  if (take < 0) {
-    errno = settings.error;
+  const Verdict v = decide("write", fd, static_cast<long long>(count));
+  if (v.take < 0) {
+    errno = v.error;
     return -1;
   }
-  return real(fd, buf, static_cast<size_t>(take));
+  return real(fd, buf, static_cast<size_t>(v.take));
 }
 
 ssize_t pwrite(int fd, const void* buf, size_t count, off_t offset) {
   static const PwriteFn real = next<PwriteFn>("pwrite");
-  char file[4096];
-  if (!matches(fd, file, sizeof file)) return real(fd, buf, count, offset);
-  long long take = allowed("pwrite", file, static_cast<long long>(count));
-  if (take < 0) {
-    errno = settings.error;
+  const Verdict v = decide("pwrite", fd, static_cast<long long>(count));
+  if (v.take < 0) {
+    errno = v.error;
     return -1;
   }
-  return real(fd, buf, static_cast<size_t>(take), offset);
+  return real(fd, buf, static_cast<size_t>(v.take), offset);
 }
 
 ssize_t pwrite64(int fd, const void* buf, size_t count, off64_t offset) {
   static const Pwrite64Fn real = next<Pwrite64Fn>("pwrite64");
-  char file[4096];
-  if (!matches(fd, file, sizeof file)) return real(fd, buf, count, offset);
-  long long take = allowed("pwrite64", file, static_cast<long long>(count));
-  if (take < 0) {
-    errno = settings.error;
+  const Verdict v = decide("pwrite64", fd, static_cast<long long>(count));
+  if (v.take < 0) {
+    errno = v.error;
     return -1;
   }
-  return real(fd, buf, static_cast<size_t>(take), offset);
+  return real(fd, buf, static_cast<size_t>(v.take), offset);
 }
 
 ssize_t writev(int fd, const struct iovec* iov, int iovcnt) {
   static const WritevFn real = next<WritevFn>("writev");
   static const WriteFn plain = next<WriteFn>("write");
-  char file[4096];
-  if (!matches(fd, file, sizeof file)) return real(fd, iov, iovcnt);
-  size_t wanted = total(iov, iovcnt);
-  long long take = allowed("writev", file, static_cast<long long>(wanted));
-  if (take < 0) {
-    errno = settings.error;
+  const size_t wanted = total(iov, iovcnt);
+  const Verdict v = decide("writev", fd, static_cast<long long>(wanted));
+  if (v.take < 0) {
+    errno = v.error;
     return -1;
   }
-  if (static_cast<size_t>(take) == wanted) return real(fd, iov, iovcnt);
-  return writeVectorPrefix(iov, iovcnt, take, [&](const void* b, size_t n, ssize_t) { return plain(fd, b, n); });
+  if (static_cast<size_t>(v.take) == wanted) return real(fd, iov, iovcnt);
+  return writeVectorPrefix(iov, iovcnt, v.take, [&](const void* b, size_t n, ssize_t) { return plain(fd, b, n); });
 }
 
 ssize_t pwritev(int fd, const struct iovec* iov, int iovcnt, off_t offset) {
   static const PwritevFn real = next<PwritevFn>("pwritev");
   static const PwriteFn plain = next<PwriteFn>("pwrite");
-  char file[4096];
-  if (!matches(fd, file, sizeof file)) return real(fd, iov, iovcnt, offset);
-  size_t wanted = total(iov, iovcnt);
-  long long take = allowed("pwritev", file, static_cast<long long>(wanted));
-  if (take < 0) {
-    errno = settings.error;
+  const size_t wanted = total(iov, iovcnt);
+  const Verdict v = decide("pwritev", fd, static_cast<long long>(wanted));
+  if (v.take < 0) {
+    errno = v.error;
     return -1;
   }
-  if (static_cast<size_t>(take) == wanted) return real(fd, iov, iovcnt, offset);
-  return writeVectorPrefix(iov, iovcnt, take,
+  if (static_cast<size_t>(v.take) == wanted) return real(fd, iov, iovcnt, offset);
+  return writeVectorPrefix(iov, iovcnt, v.take,
                            [&](const void* b, size_t n, ssize_t done) { return plain(fd, b, n, offset + done); });
 }
 
 size_t fwrite(const void* buf, size_t size, size_t items, FILE* stream) {
   static const FwriteFn real = next<FwriteFn>("fwrite");
-  char file[4096];
-  if (size == 0 || !matches(fileno(stream), file, sizeof file)) return real(buf, size, items, stream);
-  long long take = allowed("fwrite", file, static_cast<long long>(size * items));
-  if (take < 0) {
-    errno = settings.error;
+  if (size == 0) return real(buf, size, items, stream);
+  const Verdict v = decide("fwrite", fileno(stream), static_cast<long long>(size * items));
+  if (v.take < 0) {
+    errno = v.error;
     return 0;
   }
-  size_t whole = static_cast<size_t>(take) / size;
-  size_t done = real(buf, size, whole, stream);
-  if (done < items) errno = settings.error;
+  if (static_cast<size_t>(v.take) == size * items) return real(buf, size, items, stream);
+  size_t done = real(buf, size, static_cast<size_t>(v.take) / size, stream);
+  if (done < items) errno = v.error;
   return done;
 }
 
 int fsync(int fd) {
   static const SyncFn real = next<SyncFn>("fsync");
-  if (failsAfterBudget("fsync", fd)) {
-    errno = settings.error;
+  if (int error = failureAfterBudget("fsync", fd)) {
+    errno = error;
     return -1;
   }
   return real(fd);
@@ -283,8 +286,8 @@ int fsync(int fd) {
 
 int fdatasync(int fd) {
   static const SyncFn real = next<SyncFn>("fdatasync");
-  if (failsAfterBudget("fdatasync", fd)) {
-    errno = settings.error;
+  if (int error = failureAfterBudget("fdatasync", fd)) {
+    errno = error;
     return -1;
   }
   return real(fd);
@@ -292,8 +295,8 @@ int fdatasync(int fd) {
 
 int fallocate(int fd, int mode, off_t offset, off_t len) {
   static const FallocateFn real = next<FallocateFn>("fallocate");
-  if (failsAfterBudget("fallocate", fd)) {
-    errno = settings.error;
+  if (int error = failureAfterBudget("fallocate", fd)) {
+    errno = error;
     return -1;
   }
   return real(fd, mode, offset, len);
@@ -301,8 +304,8 @@ int fallocate(int fd, int mode, off_t offset, off_t len) {
 
 int fallocate64(int fd, int mode, off64_t offset, off64_t len) {
   static const FallocateFn real = next<FallocateFn>("fallocate64");
-  if (failsAfterBudget("fallocate64", fd)) {
-    errno = settings.error;
+  if (int error = failureAfterBudget("fallocate64", fd)) {
+    errno = error;
     return -1;
   }
   return real(fd, mode, offset, len);
@@ -311,13 +314,13 @@ int fallocate64(int fd, int mode, off64_t offset, off64_t len) {
 // posix_fallocate reports its error as its result, not in errno.
 int posix_fallocate(int fd, off_t offset, off_t len) {
   static const PosixFallocateFn real = next<PosixFallocateFn>("posix_fallocate");
-  if (failsAfterBudget("posix_fallocate", fd)) return settings.error;
+  if (int error = failureAfterBudget("posix_fallocate", fd)) return error;
   return real(fd, offset, len);
 }
 
 int posix_fallocate64(int fd, off64_t offset, off64_t len) {
   static const PosixFallocateFn real = next<PosixFallocateFn>("posix_fallocate64");
-  if (failsAfterBudget("posix_fallocate64", fd)) return settings.error;
+  if (int error = failureAfterBudget("posix_fallocate64", fd)) return error;
   return real(fd, offset, len);
 }
 

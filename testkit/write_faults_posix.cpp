@@ -20,6 +20,7 @@ bool writeFaultsAvailable() { return armFn() != nullptr && metFn() != nullptr; }
 ArmedWriteFault::ArmedWriteFault(const WriteFault& fault) {
   if (!writeFaultsAvailable()) throw std::logic_error("the write-fault library is not preloaded");
   if (fault.path.empty() && fault.name.empty()) throw std::logic_error("a write fault needs a path or a name");
+  if (!fault.report.empty()) throw std::logic_error("a fault armed in this process tells met(), not a report");
   armFn()(fault.path.empty() ? nullptr : fault.path.c_str(), fault.name.empty() ? nullptr : fault.name.c_str(),
           fault.error, fault.after, fault.times);
 }
@@ -38,12 +39,14 @@ std::string writeFaultsLibrary() {
 
 EnvVars writeFaultEnv(const WriteFault& fault) {
   if (writeFaultsLibrary().empty()) throw std::logic_error("no write-fault library in this build");
-  return {{"LD_PRELOAD", writeFaultsLibrary()},
-          {"HALVORIS_FAULT_PATH", fault.path},
-          {"HALVORIS_FAULT_NAME", fault.name},
-          {"HALVORIS_FAULT_ERRNO", std::to_string(fault.error)},
-          {"HALVORIS_FAULT_AFTER", std::to_string(fault.after)},
-          {"HALVORIS_FAULT_TIMES", std::to_string(fault.times)}};
+  EnvVars env{{"LD_PRELOAD", writeFaultsLibrary()},
+              {"HALVORIS_FAULT_PATH", fault.path},
+              {"HALVORIS_FAULT_NAME", fault.name},
+              {"HALVORIS_FAULT_ERRNO", std::to_string(fault.error)},
+              {"HALVORIS_FAULT_AFTER", std::to_string(fault.after)},
+              {"HALVORIS_FAULT_TIMES", std::to_string(fault.times)}};
+  if (!fault.report.empty()) env.push_back({"HALVORIS_FAULT_REPORT", fault.report});
+  return env;
 }
 
 }  // namespace halvoris::testkit

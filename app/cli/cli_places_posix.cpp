@@ -11,4 +11,12 @@ std::string_view placesHelp() {
          "详见 / see: man halvoris-cli\n";
 }
 
+// Nothing is special inside single quotes; a quote in the text closes them, stands escaped and
+// opens them again.
+std::string shellWord(std::string_view text) {
+  std::string word = "'";
+  for (const char c : text) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return word + "'";
+}
+
 }  // namespace halvoris

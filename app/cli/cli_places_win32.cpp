@@ -11,4 +11,7 @@ std::string_view placesHelp() {
          "环境变量 / environment: ISC_USER, ISC_PASSWORD\n";
 }
 
+// The command prompt's double quotes: a file name cannot hold one.
+std::string shellWord(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
 }  // namespace halvoris

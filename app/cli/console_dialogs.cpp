@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "app/cli/console.h"
 #include "common/ascii_case.h"
 
 namespace halvoris {
@@ -39,9 +40,11 @@ bool ConsoleDialogs::askYesNo(std::string_view text, std::string_view caption, M
     std::string line;
     if (!std::getline(in_, line)) return false;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    const std::string answer = asciiLower(line);
-    if (answer == "y" || answer == "yes" || line == "是") return true;
-    if (answer == "n" || answer == "no" || line == "否") return false;
+    // A Windows console types in its code page: the answer is compared as UTF-8.
+    const std::string typed = consoleText(line);
+    const std::string answer = asciiLower(typed);
+    if (answer == "y" || answer == "yes" || typed == "是") return true;
+    if (answer == "n" || answer == "no" || typed == "否") return false;
   }
 }
 

@@ -10,12 +10,9 @@ int runImportCommand(const CliOptions& o) {
     // A safety copy is put back by restore: imported as a report, the tables it holds that an
     // import leaves empty would lose their rows.
     if (readSafetyRecord(*o.report)) {
-      const auto arg = [](const std::string& a) { return a.find(' ') == std::string::npos ? a : '"' + a + '"'; };
-      std::string restore = "halvoris-cli restore --kind " + std::to_string(s.kind->number());
-      if (o.db) restore += " --db " + arg(shownPath(*o.db));
       dialogs.showMessage(messages::kSafetyCopyNotImported, messages::kInfo, MessageIcon::Warning,
                           {"安全副本: " + shownPath(*o.report),
-                           "要恢复其中的数据，请运行: " + restore + " --from " + arg(shownPath(*o.report))});
+                           "要恢复其中的数据，请运行: " + restoreCommandLine(*s.kind, o.db, *o.report)});
       return kExitFailed;
     }
     CommandRun<ImportRun> c(s, dialogs);

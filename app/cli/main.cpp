@@ -10,7 +10,6 @@
 
 #include "app/cli/command_table.h"
 #include "app/cli/console.h"
-#include "app/cli/options.h"
 #include "common/process_locale.h"
 
 namespace {

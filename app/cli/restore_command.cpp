@@ -11,8 +11,10 @@ namespace halvoris {
 
 int runRestoreCommand(const CliOptions& o) {
   return runInSession(o, o.yes, [&](Session& s, Dialogs& dialogs) {
-    std::error_code missing;
-    if (!std::filesystem::exists(pathFromNative(*o.from), missing)) {
+    // Missing only when the system says so; a file it cannot look at (no right to, a loop of links)
+    // is one that cannot be read, which the record's check tells.
+    std::error_code lookError;
+    if (!std::filesystem::exists(pathFromNative(*o.from), lookError) && !lookError) {
       dialogs.showMessage(messages::kSafetyCopyMissing, messages::kInfo, MessageIcon::Warning,
                           {"文件: " + shownPath(*o.from), "原因: 找不到这个文件（它可能已被删除或移走）。"});
       return kExitFailed;

@@ -5,13 +5,14 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "app/cli/console.h"
+#include "app/cli/cli_places.h"
 #include "app/cli/console_dialogs.h"
 #include "app/form/app_texts.h"
 #include "app/form/stop_signals.h"
 #include "common/engine_deadline.h"
 #include "common/formats.h"
 #include "common/settings.h"
+#include "common/shown_path.h"
 
 namespace halvoris {
 
@@ -49,22 +50,16 @@ void StderrProgress::copying(int entry, int entries, std::string_view table) {
   if (show_) std::cerr << "[" << entry << "/" << entries << "] " << table << std::endl;
 }
 
-// A shell word: the path as the user's shell takes it back.
-std::string shellWord(const std::string& text) {
-#ifdef _WIN32
-  return "\"" + text + "\"";
-#else
-  std::string q = "'";
-  for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-#endif
+std::string restoreCommandLine(Kind kind, const std::optional<std::string>& dbPath, const std::string& copyPath) {
+  std::string line = "halvoris-cli restore --kind " + std::to_string(kind.number());
+  if (dbPath) line += " --db " + shellWord(shownPath(*dbPath));
+  return line + " --from " + shellWord(shownPath(copyPath));
 }
 
 void prepareRun(Session& s, ReplacingRun& run) {
   run.stopSwitch = &s.stop;
   run.restoreAdvice = [&s](const std::string& copyPath) {
-    return "恢复命令: halvoris-cli restore --kind " + std::to_string(s.kind->number()) + " --db " +
-           shellWord(consoleText(s.path.text())) + " --from " + shellWord(consoleText(copyPath)) + " --yes";
+    return "恢复命令: " + restoreCommandLine(*s.kind, s.path.text(), copyPath) + " --yes";
   };
 }
 
@@ -81,6 +76,16 @@ int runInSession(const CliOptions& o, bool answerYes, const std::function<int(Se
   ConsoleDialogs dialogs(std::cout, std::cerr, std::cin, ::isatty(STDIN_FILENO), answerYes);
   Session s;
   const StopSignals signals(s.stop);
+  // On the way out the data module closes first (under the engine's deadline), while the signals
+  // are still watched and what the overdue handler reads is still there; then the handler goes.
+  struct CloseFirst {
+    Session& s;
+    ~CloseFirst() {
+      s.engine.reset();
+      s.dm.reset();
+      setEngineOverdueHandler({});
+    }
+  } closing{s};
   // An engine call that never returns: what is known is said, and the process ends.
   setEngineOverdueHandler([&dialogs, &s](const std::string& what) {
     dialogs.showMessage(what, messages::kInfo, MessageIcon::Error,

@@ -43,6 +43,9 @@ struct Session {
   StopSwitch stop;
 };
 
+// The command that puts the safety copy `copyPath` back, as the user runs it in the platform's
+// shell (without --yes); the database is named when `dbPath` is given. The paths are native.
+std::string restoreCommandLine(Kind kind, const std::optional<std::string>& dbPath, const std::string& copyPath);
 // Gives `run` the session's stop switch and the restore command for the way back.
 void prepareRun(Session& s, ReplacingRun& run);
 // The exit code of a run that has ended: 128 + the signal's number when it was cancelled by one.

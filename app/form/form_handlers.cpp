@@ -1,7 +1,6 @@
 #include "app/form/form_handlers.h"
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
 #include <system_error>
 #include <thread>
@@ -235,7 +234,8 @@ void FormHandlers::testConnection() {
 
 void FormHandlers::importReport() {
   if (!kindChosen()) return;
-  // A close asked for while the unpacking lets messages through waits for the import's end.
+  // A close asked for during the road's checks and questions (their boxes let messages through)
+  // waits for the import's end.
   struct Importing {
     FormHandlers& f;
     explicit Importing(FormHandlers& form) : f(form) { f.importing_ = true; }
@@ -278,7 +278,6 @@ void FormHandlers::ended(const RunResult& result) {
 }
 
 bool FormHandlers::carryOut(const std::function<bool()>& run) {
-  std::atomic<bool> ended = false;
   bool result = false;
   std::exception_ptr error;
   {
@@ -296,7 +295,6 @@ bool FormHandlers::carryOut(const std::function<bool()>& run) {
       runEnded_ = true;
     }
     runEndedSignal_.notify_all();
-    ended = true;
     window_.wake();
   };
   running_ = true;
@@ -320,21 +318,27 @@ bool FormHandlers::carryOut(const std::function<bool()>& run) {
   } catch (const std::system_error&) {
     work();  // no thread to be had: the run goes on here, and the window waits for it
   }
-  // However the loop is left, the run's thread is waited for, and never for a box nobody shows.
+  // The run's thread is waited for however the loop is left. Left by an error, the window's loop
+  // no longer shows the run's boxes: they are shut until the run has ended, then open again for
+  // the next run.
   struct Join {
     std::thread& worker;
     WindowTasks& tasks;
     bool& running;
     ~Join() {
       if (worker.joinable()) {
-        if (std::uncaught_exceptions() > 0) tasks.shutBoxes();
+        tasks.shutBoxes();
         worker.join();
+        tasks.reopenBoxes();
       }
       running = false;
     }
   } join{worker, tasks_, running_};
-  window_.processMessagesUntil([&] { return ended.load(); });
-  worker.join();
+  window_.processMessagesUntil([this] {
+    std::lock_guard lock(endMutex_);
+    return runEnded_;
+  });
+  if (worker.joinable()) worker.join();
   running_ = false;
   tasks_.runPending();  // the last progress and the outcome's box
   if (error) std::rethrow_exception(error);

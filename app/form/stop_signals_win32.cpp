@@ -37,7 +37,12 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
       return FALSE;
   }
   const StopSwitch::Answer answer = stop->request(cause);
-  if (answer == StopSwitch::Answer::Idle) ExitProcess(static_cast<UINT>(128 + stopCauseSignal(cause)));
+  if (answer == StopSwitch::Answer::Idle) {
+    // As the process would have died of the signal; the close, log-off and shut-down have none,
+    // and end it with the command line's failure code (kExitFailed, 1).
+    const int signal = stopCauseSignal(cause);
+    ExitProcess(static_cast<UINT>(signal > 0 ? 128 + signal : 1));
+  }
   if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
   // The close, log-off and shut-down end the process once this returns (after about five
   // seconds at the latest): the rollback is given that long.

@@ -1,14 +1,22 @@
 #include "app/form/window_startup.h"
 
 #include <memory>
+#include <optional>
 
 #include "app/form/app_texts.h"
+#include "app/form/stop_signals.h"
 #include "common/formats.h"
 #include "common/named_mutex.h"
 
 namespace halvoris {
 
 int runWindowProgram(WindowToolkit& toolkit) {
+  // While no main window's handlers watch them (before the window, in its boxes of start-up, as
+  // the data module closes), the signals that end the process end it. One watcher at a time: the
+  // handlers watch them while the window runs.
+  StopSwitch idle;
+  std::optional<StopSignals> signals;
+  signals.emplace(idle);
   NamedMutex guard(kProgramMutexName);
   auto giveUp = [&] {
     guard.release();
@@ -26,12 +34,16 @@ int runWindowProgram(WindowToolkit& toolkit) {
     toolkit.setTitle(kAppTitle);
     ApplyLocaleFormats();
     DMData = std::make_unique<TDMData>();
+    signals.reset();
     exitCode = toolkit.run(*DMData);
+    signals.emplace(idle);
   } catch (const std::exception& e) {
+    if (!signals) signals.emplace(idle);
     giveUp();
     toolkit.startupFailed(e.what());
     return 1;
   } catch (...) {
+    if (!signals) signals.emplace(idle);
     giveUp();
     toolkit.startupFailed("Unknown error");
     return 1;

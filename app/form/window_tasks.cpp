@@ -82,6 +82,8 @@ void WindowTasks::shutBoxes() {
 
 void WindowTasks::reopenBoxes() {
   std::lock_guard lock(mutex_);
+  // The boxes of the session that ended stay unshown: nobody was there for them.
+  std::erase_if(tasks_, [](const Task& t) { return t.box; });
   shut_ = false;
 }
 

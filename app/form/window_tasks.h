@@ -29,7 +29,8 @@ class WindowTasks {
   void runPending();
   // While the window asks its own question, the run's boxes wait behind it.
   void holdBoxes(bool hold);
-  // The session ends: no box is shown and every question is answered No at once, until reopened.
+  // The session ends: no box is shown and every question is answered No at once, until reopened;
+  // the boxes posted until then are dropped.
   void shutBoxes();
   void reopenBoxes();
   bool boxesShut() const;

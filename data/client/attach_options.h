@@ -3,13 +3,12 @@
 // how the wire is encrypted and which authentication methods are offered follows from the path
 // and the server's answers (Database::open).
 
-#include <string>
+#include "data/client/login.h"
 
 namespace halvoris::db {
 
 struct AttachOptions {
-  std::string user;
-  std::string password;
+  DbLogin login;
 };
 
 }  // namespace halvoris::db

@@ -51,8 +51,8 @@ bool reachesLoopbackServer(std::string_view path) {
 
 void Database::open(const std::string& path, const AttachOptions& options) {
   close();
-  const std::string& user = options.user;
-  const std::string& password = options.password;
+  const std::string& user = options.login.user;
+  const std::string& password = options.login.password;
   if (user.size() > 255 || password.size() > 255)
     throw DatabaseError("the user name or the password is longer than 255 bytes", 0, 0, "28000");
   if (path.size() > 32767) throw DatabaseError("the database path is too long", 0, 0, "08001");
@@ -192,13 +192,14 @@ void Database::dropPendingCancel() {
 
 void Database::close() {
   if (!connected()) return;
-  const EngineDeadline bound("关闭数据库连接");
+  const EngineDeadline bound("数据库引擎没有在限定的时间内关闭数据库连接");
   bool leftOpen = false;
   for (Transaction* t : transactions_) {
     if (!t->active()) continue;
     closeCursorsOf(t);
     ISC_STATUS_ARRAY st;
-    if (lib_->isc_commit_transaction(st, &t->handle_) != 0) {
+    // Work whose rollback was refused was meant to go: it is undone again, never committed.
+    if (t->rollbackRefused_ || lib_->isc_commit_transaction(st, &t->handle_) != 0) {
       // The work cannot be kept: undo it, and report nothing.
       if (lib_->isc_rollback_transaction(st, &t->handle_) != 0) leftOpen = true;
     }

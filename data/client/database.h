@@ -42,12 +42,13 @@ class Database {
   // server's version is read (server()). An open connection is closed first.
   void open(const std::string& path, const AttachOptions& options);
   void open(const std::string& path, const std::string& user, const std::string& password) {
-    open(path, AttachOptions{user, password});
+    open(path, AttachOptions{{user, password}});
   }
-  void open(const std::string& path, const DbLogin& login) { open(path, AttachOptions{login.user, login.password}); }
+  void open(const std::string& path, const DbLogin& login) { open(path, AttachOptions{login}); }
   bool connected() const { return handle_ != 0; }
 
-  // Commits every active transaction (a failing commit is rolled back instead, without an error),
+  // Commits every active transaction (a failing commit is rolled back instead, without an error;
+  // a transaction whose rollback was refused is rolled back again, never committed),
   // frees every statement of the connection, then detaches. Does nothing when not connected.
   // Where the attachment is lost or its transaction cannot be ended, the handles are given up
   // without an error: the engine discards what was not committed.

@@ -79,26 +79,23 @@ DatabaseError errorFromStatus(const ClientLibrary& lib, const ISC_STATUS* status
 namespace {
 constexpr long kLostCodes[] = {isc_att_shutdown, isc_shutdown,      isc_network_error, isc_lost_db_connection,
                                isc_net_read_err, isc_net_write_err, isc_bad_db_handle};
+bool isLostCode(long code) {
+  return std::find(std::begin(kLostCodes), std::end(kLostCodes), code) != std::end(kLostCodes);
 }
+}  // namespace
 
 bool lostAttachment(const ISC_STATUS* status) {
   if (status[0] != 1 || status[1] == 0) return false;
-  for (const ISC_STATUS* s = status; *s != isc_arg_end;) {
-    const ISC_STATUS kind = *s;
-    if (kind == isc_arg_gds)
-      for (long code : kLostCodes)
-        if (s[1] == code) return true;
-    s += kind == isc_arg_cstring ? 3 : 2;
-  }
-  return false;
+  const std::vector<long> codes = codesOf(status);
+  return std::any_of(codes.begin(), codes.end(), isLostCode);
 }
 
 bool attachmentLost(const DatabaseError& e) {
-  for (long code : kLostCodes)
-    if (e.hasEngineCode(code)) return true;
-  return false;
+  return std::any_of(std::begin(kLostCodes), std::end(kLostCodes), [&e](long code) { return e.hasEngineCode(code); });
 }
 
 bool operationCancelled(const DatabaseError& e) { return e.hasEngineCode(isc_cancelled); }
+
+bool cursorStillOpen(const DatabaseError& e) { return e.hasEngineCode(isc_dsql_cursor_open_err); }
 
 }  // namespace halvoris::db

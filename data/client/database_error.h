@@ -40,5 +40,8 @@ class DatabaseError : public std::runtime_error {
 bool attachmentLost(const DatabaseError& e);
 // The statement was cancelled on request (fb_cancel_operation).
 bool operationCancelled(const DatabaseError& e);
+// A statement that returns values was run again on its handle while the server held its cursor
+// open (Firebird 2.0 and 2.1 treat a returning EXECUTE BLOCK as a select: -502).
+bool cursorStillOpen(const DatabaseError& e);
 
 }  // namespace halvoris::db

@@ -35,6 +35,7 @@ void Transaction::start() {
   ISC_STATUS_ARRAY st;
   lib().isc_start_transaction(st, &handle_, 1, db_->handle(), static_cast<int>(sizeof kTpb), kTpb);
   check(lib(), st);
+  rollbackRefused_ = false;
 }
 
 void Transaction::commitRetaining() {
@@ -47,7 +48,7 @@ void Transaction::commitRetaining() {
 void Transaction::rollbackRetaining() {
   requireActive("roll back");
   ISC_STATUS_ARRAY st;
-  lib().isc_rollback_retaining(st, &handle_);
+  if (lib().isc_rollback_retaining(st, &handle_) != 0) rollbackRefused_ = true;
   check(lib(), st);
 }
 
@@ -64,7 +65,7 @@ void Transaction::rollback() {
   requireActive("roll back");
   db_->closeCursorsOf(this);
   ISC_STATUS_ARRAY st;
-  lib().isc_rollback_transaction(st, &handle_);
+  if (lib().isc_rollback_transaction(st, &handle_) != 0) rollbackRefused_ = true;
   check(lib(), st);
   handle_ = 0;
 }

@@ -36,6 +36,8 @@ class Transaction {
 
   Database* db_;
   isc_tr_handle handle_ = 0;
+  // A rollback was asked for and refused: the work was meant to go, so a close never commits it.
+  bool rollbackRefused_ = false;
 };
 
 }  // namespace halvoris::db

@@ -11,6 +11,7 @@
 #include "common/sha256.h"
 #include "data/client/login.h"
 #include "harness.h"
+#include "testkit/old_server.h"
 #include "testkit/report_builder.h"
 
 namespace halvoris::test {
@@ -86,8 +87,7 @@ TEST(RunLog, RecordsASuccessAndThenAFailure) {
 TEST(RunLog, NamesTheServerAndEachTablesRoad) {
   Harness h(Kind::Dev);
   ASSERT_TRUE(h.import(testkit::buildReportFile(testkit::demoReportContent(Kind::Dev)))) << h.detailText();
-  const char* profile = std::getenv("HALVORIS_FBCLIENT") ? std::getenv("HALVORIS_OLD_SERVER") : nullptr;
-  const std::string p = profile ? profile : "";
+  const std::string p = testkit::oldServerProfile();
   const std::string server = p == "fb21"   ? "Firebird 2.1（LI-V2.1.7.18553 Firebird 2.1）"
                              : p == "fb20" ? "Firebird 2.0（LI-V2.0.7.13318 Firebird 2.0）"
                              : p == "fb15" ? "Firebird 1.5（LI-V1.5.6.5026 Firebird 1.5）"

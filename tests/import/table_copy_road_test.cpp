@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,6 +17,7 @@
 #include "harness.h"
 #include "import/table_copy.h"
 #include "testkit/firebird_fixture.h"
+#include "testkit/old_server.h"
 #include "testkit/tablefile_writer.h"
 
 namespace halvoris::test {
@@ -379,8 +379,7 @@ TEST_P(CopyRoad, BlocksThatTheEngineRefusesEndAsRowByRow) {
 // The road names each form the server refused on the way, with its codes, and what went instead;
 // the rows and the generator end as on any other server.
 TEST_P(CopyRoad, TheRoadNamesWhatTheServerRefused) {
-  const char* env = std::getenv("HALVORIS_FBCLIENT") ? std::getenv("HALVORIS_OLD_SERVER") : nullptr;
-  const std::string p = env ? env : "";
+  const std::string p = testkit::oldServerProfile();
   const std::string again =
       "再次执行带返回值的 EXECUTE BLOCK（SQLCODE -502，引擎代码 335544569/335544436/335544576），"
       "改用不带返回值的块，块后读生成器";
@@ -407,13 +406,13 @@ TEST_P(CopyRoad, TheRoadNamesWhatTheServerRefused) {
        alone,
        {"EXECUTE BLOCK（SQLCODE -104", "逐行写入", "一步推进生成器（MAXVALUE 与参数）（SQLCODE -804"}},
   };
-  std::string form;
-  std::vector<std::string> named;
+  const Expected* match = nullptr;
   for (const Expected& e : expected)
-    if (p == e.profile) {
-      form = e.form;
-      named = e.named;
-    }
+    if (p == e.profile) match = &e;
+  // An empty form would begin every road.
+  if (!match) FAIL() << "no road is expected for the server profile \"" << p << "\"";
+  const std::string& form = match->form;
+  const std::vector<std::string>& named = match->named;
 
   db->execute("create table TB_REFUSED (K integer, I integer, MEMO blob sub_type 1)");
   db->execute("create generator GEN_REFUSED");

@@ -347,5 +347,31 @@ TEST(TableFilePrefetch, GivesEachFileAsLoadingItThenWould) {
   EXPECT_THROW(files.take(missing), tablefile::TableFileError);
 }
 
+// A file the run goes past (a table that reads another table's file instead of its own) is not
+// held: the read ahead goes on with the file after the one asked for.
+TEST(TableFilePrefetch, ReadsOnPastAFileTheRunSkips) {
+  const std::filesystem::path made = testkit::makeTempFolder("halvoris-prefetch-");
+  struct Remove {
+    std::filesystem::path p;
+    ~Remove() { std::filesystem::remove_all(p); }
+  } remove{made};
+  std::vector<std::string> paths;
+  for (const char* name : {"A.cds", "B.cds", "C.cds", "D.cds"}) {
+    TableFileWriter file({{"K", FieldType::Int32}});
+    file.addRow({Cell(1)});
+    paths.push_back(made.string() + "/" + name);
+    file.save(paths.back());
+  }
+  TableFilePrefetch files(paths);
+  files.take(paths[0]);
+  EXPECT_EQ(files.aheadPath(), paths[1]);
+  files.take(paths[0]);  // a file read again, as a derived table does: the one ahead stays
+  EXPECT_EQ(files.aheadPath(), paths[1]);
+  files.take(paths[2]);  // B passed by
+  EXPECT_EQ(files.aheadPath(), paths[3]);
+  EXPECT_EQ(files.take(paths[3]).rowCount(), 1u);
+  EXPECT_EQ(files.aheadPath(), "");
+}
+
 }  // namespace
 }  // namespace halvoris::test

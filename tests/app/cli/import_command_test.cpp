@@ -329,14 +329,18 @@ TEST_F(Cli, ASafetyCopyIsRefusedWithTheRestoreToRun) {
   ASSERT_EQ(cli({"import", "--kind", "1", "--db", db->path(), "--report", report, "--yes"}).exitCode, 0);
   const std::vector<fs::path> copies = filesIn(root_ + "/state/halvoris/safety");
   ASSERT_EQ(copies.size(), 1u);
+  // Kept under a name with a blank and a quote, which the restore command quotes as the shell takes it.
+  const std::string copy = root_ + "/reports/the user's copy.dat";
+  fs::copy_file(copies[0], copy);
   const auto before = snapshot(*db, 1);
 
-  const Outcome o = cli({"import", "--kind", "1", "--db", db->path(), "--report", copies[0].string(), "--yes"});
+  const Outcome o = cli({"import", "--kind", "1", "--db", db->path(), "--report", copy, "--yes"});
   EXPECT_EQ(o.out, "信息: " + std::string(messages::kSafetyCopyNotImported) + "\n");
   EXPECT_EQ(o.exitCode, 1);
-  EXPECT_EQ(detailProblem(o.err, {"安全副本: " + copies[0].string(), "halvoris-cli restore --kind 1 --db " +
-                                                                         db->path() + " --from " + copies[0].string()}),
-            "");
+  EXPECT_EQ(
+      detailProblem(o.err, {"安全副本: " + copy, "halvoris-cli restore --kind 1 --db '" + db->path() + "' --from '" +
+                                                     root_ + "/reports/the user'\\''s copy.dat'\n"}),
+      "");
   EXPECT_EQ(snapshot(*db, 1), before);
   EXPECT_EQ(filesIn(root_ + "/state/halvoris/safety"), copies);
 }

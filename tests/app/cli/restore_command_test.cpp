@@ -48,6 +48,13 @@ TEST_F(Cli, RestorePutsBackWhatAnImportReplaced) {
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_EQ(missing.out, "信息: " + std::string(messages::kSafetyCopyMissing) + "\n");
   EXPECT_EQ(detailProblem(missing.err, {"文件: " + gone, "找不到这个文件"}), "");
+  // A file the system cannot look at is there but cannot be read: here a link that leads to itself.
+  const std::string loop = root_ + "/reports/P-loop.dat";
+  fs::create_symlink(loop, loop);
+  const Outcome unreadable = cli({"restore", "--kind", "3", "--db", db->path(), "--from", loop, "--yes"});
+  EXPECT_EQ(unreadable.exitCode, 1);
+  EXPECT_EQ(unreadable.out, "信息: " + std::string(messages::kNotASafetyCopy) + "\n");
+  EXPECT_EQ(detailProblem(unreadable.err, {"文件: " + loop, "文件读不出"}), "");
   EXPECT_EQ(cli({"restore", "--kind", "3", "--db", db->path()}).exitCode, 2);  // --from is needed
 }
 

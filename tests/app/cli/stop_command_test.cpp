@@ -4,7 +4,10 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
+#include <regex>
+#include <stdexcept>
 #include <thread>
 
 #include "testkit/write_faults.h"
@@ -95,9 +98,8 @@ struct StopCase {
 
 void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 
-void checkImportStop(StopFixture& f, const StopCase& c, const testkit::TempDatabase& db, const Outcome& o,
-                     const Snapshot& before, const ChangedReport& changed, const std::string& workFolder,
-                     std::size_t copies) {
+void checkImportStop(const StopCase& c, const testkit::TempDatabase& db, const Outcome& o, const Snapshot& before,
+                     const ChangedReport& changed, const std::string& workFolder, std::size_t copies) {
   if (c.exitCode == 0) {
     EXPECT_EQ(o.out, std::string(kConfirm) + "y\n" + kImported) << o.err;
     EXPECT_EQ(rowCount(db, changed.table), 1u);
@@ -110,7 +112,6 @@ void checkImportStop(StopFixture& f, const StopCase& c, const testkit::TempDatab
   EXPECT_EQ(o.exitCode, c.exitCode) << o.out << o.err;
   EXPECT_EQ(detailProblem(o.err, c.detail), "");
   EXPECT_EQ(copies, c.copies);
-  (void)f;
 }
 
 // A run stopped before its commit is rolled back on a live attachment: its safety copy goes with it.
@@ -134,7 +135,7 @@ TEST_P(CliImportStop, EndsAsBeforeOrComplete) {
   const auto before = snapshot(*db, 1);
   const Outcome o =
       stopAt({"import", "--kind", "1", "--db", db->path(), "--report", report, "--yes"}, c.step, c.signals);
-  checkImportStop(*this, c, *db, o, before, changed, workFolder(), safetyCopies());
+  checkImportStop(c, *db, o, before, changed, workFolder(), safetyCopies());
   // Ready for the next try.
   EXPECT_EQ(cli({"import", "--kind", "1", "--db", db->path(), "--report", report, "--yes"}).exitCode, 0);
 }
@@ -156,11 +157,24 @@ TEST_P(CliServerStop, EndsAsBeforeOrComplete) {
   const Env env{{"HALVORIS_TEST_SERVER", testkit::serverPrefix().substr(0, testkit::serverPrefix().size() - 1)}};
   const Outcome o =
       stopAt({"import", "--kind", "1", "--db", db->path(), "--report", report, "--yes"}, c.step, c.signals, env);
-  checkImportStop(*this, c, *db, o, before, changed, workFolder(), safetyCopies());
+  checkImportStop(c, *db, o, before, changed, workFolder(), safetyCopies());
+}
+
+// The cases of kImportStops named.
+std::vector<StopCase> importStops(const std::vector<std::string>& names) {
+  std::vector<StopCase> picked;
+  for (const std::string& name : names) {
+    const auto it =
+        std::find_if(kImportStops.begin(), kImportStops.end(), [&](const StopCase& c) { return c.name == name; });
+    if (it == kImportStops.end()) throw std::invalid_argument("no import stop named " + name);
+    picked.push_back(*it);
+  }
+  return picked;
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, CliServerStop,
-                         ::testing::Values(kImportStops[2], kImportStops[3], kImportStops[5], kImportStops[6]),
+                         ::testing::ValuesIn(importStops({"AfterThePurge", "DuringTheCopy", "JustBeforeTheCommit",
+                                                          "AfterTheCommit"})),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
@@ -218,22 +232,37 @@ using CliServerStopAttachment = StopFixture;
 
 TEST_F(CliServerStopAttachment, ALostAttachmentSaysTheEngineDiscardedTheChanges) {
   if (!testkit::serverListening()) GTEST_SKIP() << "no server at " << testkit::serverPrefix();
-  auto db = database(testkit::Road::Server, 1);
-  const ChangedReport changed = changedDemoReport(1);
-  const std::string report = writeReport("K-report.dat", changed.bytes);
-  const auto before = snapshot(*db, 1);
-  const std::string resume = root_ + "/resume";
-  const Env env{{"HALVORIS_TEST_PAUSE_AT", "table-3"}, {"HALVORIS_TEST_RESUME_FILE", resume}};
-  const pid_t pid = start({"import", "--kind", "1", "--db", db->path(), "--report", report, "--yes"}, env);
-  ASSERT_TRUE(pausedAt(pid, "table-3"));
-  db->execute("delete from mon$attachments where mon$attachment_id <> current_connection");
-  testkit::writeBytes(resume, "");
-  const Outcome o = finish(pid);
-  EXPECT_EQ(o.exitCode, 1) << o.out << o.err;
-  EXPECT_NE(o.out.find("数据导入失败！"), std::string::npos) << o.out;
-  EXPECT_NE(o.err.find("数据库引擎已丢弃未提交的更改"), std::string::npos) << o.err;
-  EXPECT_EQ(o.err.find("回滚失败"), std::string::npos) << o.err;
-  EXPECT_EQ(differences(snapshot(*db, 1), before), "");
+  // Whether the database can be reached again for the look: where it cannot, the copy stays,
+  // and no restore is asked for, as the engine has discarded the work for sure.
+  for (const bool reachable : {true, false}) {
+    SCOPED_TRACE(reachable ? "the look attaches" : "the look cannot attach");
+    auto db = database(testkit::Road::Server, 1);
+    const ChangedReport changed = changedDemoReport(1);
+    const std::string report = writeReport("K-report.dat", changed.bytes);
+    const auto before = snapshot(*db, 1);
+    const std::string resume = root_ + "/resume";
+    fs::remove(resume);
+    const Env env{{"HALVORIS_TEST_PAUSE_AT", "table-3"}, {"HALVORIS_TEST_RESUME_FILE", resume}};
+    const pid_t pid = start({"import", "--kind", "1", "--db", db->path(), "--report", report, "--yes"}, env);
+    ASSERT_TRUE(pausedAt(pid, "table-3"));
+    db->execute("delete from mon$attachments where mon$attachment_id <> current_connection");
+    const fs::path file = db->folder() + "/test.fdb", away = db->folder() + "/test.fdb.away";
+    if (!reachable) fs::rename(file, away);
+    testkit::writeBytes(resume, "");
+    const Outcome o = finish(pid);
+    if (!reachable) fs::rename(away, file);
+    EXPECT_EQ(o.exitCode, 1) << o.out << o.err;
+    EXPECT_NE(o.out.find("数据导入失败！"), std::string::npos) << o.out;
+    EXPECT_NE(o.err.find("数据库引擎已丢弃未提交的更改"), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find("回滚失败"), std::string::npos) << o.err;
+    if (!reachable) {
+      const std::string err = replaced(o.err, {{"halvoris-test: paused at table-3\n", ""}});
+      EXPECT_EQ(detailProblem(err, {"无法重新连接数据库核对", "安全副本已保留: "}), "");
+      EXPECT_EQ(o.err.find("请用安全副本"), std::string::npos) << o.err;
+      EXPECT_EQ(o.err.find("不能确定"), std::string::npos) << o.err;
+    }
+    EXPECT_EQ(differences(snapshot(*db, 1), before), "");
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -259,10 +288,10 @@ TEST_P(CliCommitFault, TheOutcomeSaidIsTheDatabasesState) {
   const ChangedReport changed = changedDemoReport(1);
   const std::string report = writeReport("K-report.dat", changed.bytes);
   const auto before = snapshot(*db, 1);
-  const std::string arm = root_ + "/arm";
+  const std::string arm = root_ + "/arm", faults = root_ + "/faults";
   Env env{{"HALVORIS_TEST_PAUSE_AT", "commit"}, {"HALVORIS_TEST_RESUME_FILE", arm}, {"HALVORIS_FAULT_ARM", arm}};
-  for (const auto& v :
-       testkit::writeFaultEnv({.path = db->path(), .name = "", .error = c.error, .after = 0, .times = c.times}))
+  for (const auto& v : testkit::writeFaultEnv(
+           {.path = db->path(), .name = "", .error = c.error, .after = 0, .times = c.times, .report = faults}))
     env.push_back(v);
   const pid_t pid = start({"import", "--kind", "1", "--db", db->path(), "--report", report, "--yes"}, env);
   ASSERT_TRUE(pausedAt(pid, "commit"));
@@ -270,6 +299,14 @@ TEST_P(CliCommitFault, TheOutcomeSaidIsTheDatabasesState) {
   const Outcome o = finish(pid);
   fs::remove(arm);
   SCOPED_TRACE(o.out + o.err);
+  // The engine's writes were met: otherwise the import simply succeeds and nothing is tried.
+  const std::vector<std::string> failed = testkit::reportedFaults(faults);
+  ASSERT_FALSE(failed.empty()) << "no write to " << db->path() << " was made to fail";
+  if (c.times > 0) {
+    EXPECT_EQ(failed.size(), static_cast<std::size_t>(c.times));
+  }
+  for (const std::string& line : failed)
+    EXPECT_NE(line.find(" " + std::to_string(c.error) + " " + db->path()), std::string::npos) << line;
   EXPECT_TRUE(o.exitCode == 0 || o.exitCode == 1) << o.exitCode;
   EXPECT_EQ(o.err.find("terminate called"), std::string::npos);
   // Once the fault is gone the engine's recovery leaves the database as before or complete.
@@ -314,6 +351,8 @@ TEST_F(StopFixture, ALookAfterACommitErrorFindsTheImportComplete) {
   EXPECT_EQ(o.exitCode, 0) << o.out << o.err;
   EXPECT_TRUE(o.out.ends_with(kImported)) << o.out;
   EXPECT_EQ(detailProblem(o.err, {"提交时数据库报告了错误: ", "各表的数据与写入的数据一致，导入已完成。"}), "");
+  // The committed run's copy is told with its fingerprint, as after any success.
+  EXPECT_TRUE(std::regex_search(o.err, std::regex("安全副本 SHA-256: [0-9a-f]{64}\n"))) << o.err;
   EXPECT_EQ(rowCount(*db, changed.table), 1u);
 }
 

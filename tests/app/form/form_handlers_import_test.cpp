@@ -228,6 +228,31 @@ TEST_F(DuringTheRun, TheWindowKeepsAnsweringAndTheBarMovesOnItsThread) {
   expectIdle();
 }
 
+// An error that leaves the window's loop while the run goes: the handler shows it once the run has
+// ended, whose own boxes nobody was there for, and the next run shows its boxes as before.
+TEST_F(DuringTheRun, AnErrorInTheWindowsLoopLeavesTheNextRunsBoxesShown) {
+  dialogs.answers = {true, true};
+  bool thrown = false;
+  window.whileRunning = [&] {
+    if (thrown || !f->running()) return;
+    thrown = true;
+    throw std::runtime_error("the window's loop failed");
+  };
+  click(FormControl::btnOK);
+  ASSERT_TRUE(thrown);
+  EXPECT_EQ(
+      withoutDetails(dialogs.boxes),
+      (std::vector<Box>{kConfirm, {"the window's loop failed.", std::string(kAppTitle), MessageIcon::Error, false}}));
+  EXPECT_FALSE(f->running());
+  expectIdle();
+
+  window.whileRunning = nullptr;
+  dialogs.boxes.clear();
+  click(FormControl::btnOK);
+  EXPECT_EQ(withoutDetails(dialogs.boxes), (std::vector<Box>{kConfirm, kImported}));
+  expectIdle();
+}
+
 // A restore runs on its own thread too, and the close cancels it the same way.
 TEST_F(OnDatabase, CloseDuringARestoreAsksAndYesCancelsIt) {
   openOn(Kind::Dev);

@@ -4,12 +4,18 @@
 #include "app/form/window_startup.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <signal.h>
+#include <unistd.h>
+#endif
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "app/form/app_texts.h"
+#include "app/form/stop_signals.h"
 #include "common/formats.h"
 #include "common/named_mutex.h"
 #include "testkit/platform.h"
@@ -23,6 +29,7 @@ class RecordingToolkit : public WindowToolkit {
  public:
   void showAlreadyRunning(std::string_view text, std::string_view caption) override {
     calls.push_back("box " + std::string(caption) + ": " + std::string(text));
+    if (inBox) inBox();
   }
   void initialise() override {
     calls.push_back(std::string("initialise") + (localeFormats().shortDateFormat == "yyyy-MM-dd" ? " formatted" : ""));
@@ -36,10 +43,11 @@ class RecordingToolkit : public WindowToolkit {
   }
   void startupFailed(std::string_view message) override {
     calls.push_back("failed " + std::string(message) + (programMutexHeld() ? " guarded" : ""));
+    if (inFailure) inFailure();
   }
 
   std::vector<std::string> calls;
-  std::function<void()> inRun;
+  std::function<void()> inBox, inRun, inFailure;
   int exitCode = 0;
 };
 
@@ -85,6 +93,39 @@ TEST(WindowStartup, WithoutTheClientLibraryNoWindowIsMade) {
                             "failed InterBase library gds32.dll not found in the path. Please install InterBase to "
                             "use this functionality"}));
   EXPECT_FALSE(programMutexHeld());
+}
+
+// Before the main window and after it no run can be stopped: a signal that ends the process ends
+// it, in the start-up's boxes too, as it would have died. The window's own main holds the signals
+// from its start, as here.
+TEST(WindowStartup, ASignalInTheStartUpsBoxesEndsTheProgram) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a test cannot send the console's events";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto signalAndWait = [] {
+    ::kill(::getpid(), SIGTERM);
+    ::sleep(5);
+  };
+  EXPECT_EXIT(
+      {
+        holdStopSignals();
+        NamedMutex other(kProgramMutexName);
+        RecordingToolkit t;
+        t.inBox = signalAndWait;
+        std::_Exit(runWindowProgram(t));
+      },
+      testing::ExitedWithCode(128 + SIGTERM), "");
+  EXPECT_EXIT(
+      {
+        holdStopSignals();
+        RecordingToolkit t;
+        t.inRun = [] { throw std::runtime_error("Access violation"); };
+        t.inFailure = signalAndWait;
+        std::_Exit(runWindowProgram(t));
+      },
+      testing::ExitedWithCode(128 + SIGTERM), "");
+#endif
 }
 
 }  // namespace

@@ -33,6 +33,8 @@
 #include "testkit/platform.h"
 #include "testkit/recording_dialogs.h"
 #include "testkit/report_builder.h"
+#include "tests/app/form/database_fixture.h"
+#include "tests/app/win32/reachable.h"
 
 namespace halvoris::test {
 namespace {
@@ -82,13 +84,6 @@ bool editionKeyExists(std::string_view key) {
   const std::wstring path = L"SOFTWARE\\MORV\\" + wideFromUtf8(key);
   if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return false;
   RegCloseKey(h);
-  return true;
-}
-
-// A reachable control takes the user's clicks: it and every window it sits on are enabled.
-bool reachable(HWND h) {
-  for (; h; h = GetParent(h))
-    if (!IsWindowEnabled(h) || !IsWindowVisible(h)) return false;
   return true;
 }
 
@@ -768,8 +763,7 @@ class Win32DuringTheRun : public Win32Window {
     setEdition(SystemKeys(Kind::Dev), "DBLocPath", db.path());
     before = rowCounts();
     report = nativeFromPath(pathFromNative(db.folder()) / "K-many.dat");
-    testkit::writeBytes(
-        report, testkit::buildReportFile(testkit::withManyRows(testkit::demoReportContent(Kind::Dev), 2, 20000)));
+    testkit::writeBytes(report, reportWithManyRows(Kind::Dev));
     open();
     showWindow();
     SetWindowTextW(c(C::FnE_Dat), wideFromAnsi(report).c_str());
@@ -817,9 +811,6 @@ TEST_F(Win32DuringTheRun, TimersGoOffWhileTheRowsAreCopied) {
   EXPECT_EQ(SendMessageW(c(C::ProgressBar), PBM_GETPOS, 0, 0), 50);
   EXPECT_FALSE(IsWindowVisible(c(C::ProgressBar)));
 }
-
-const Box kCancelQuestion{std::string(kCancelImportQuestion), "警告", MessageIcon::Warning, true};
-const Box kCancelled{"数据导入已取消，数据库中的数据未改动。", "信息", MessageIcon::Information, false};
 
 TEST_F(Win32DuringTheRun, TheCloseBoxAsksAndYesCancelsTheImport) {
   dialogs.answers = {true, true};

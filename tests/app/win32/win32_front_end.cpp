@@ -11,18 +11,12 @@
 #include "app/win32/main_window.h"
 #include "common/text_win32.h"
 #include "tests/app/form/front_end.h"
+#include "tests/app/win32/reachable.h"
 
 namespace halvoris::test {
 namespace {
 
 using C = win32::TFrmMain::Control;
-
-// A reachable control takes the user's clicks: it and every window it sits on are enabled.
-bool reachable(HWND h) {
-  for (; h; h = GetParent(h))
-    if (!IsWindowEnabled(h) || !IsWindowVisible(h)) return false;
-  return true;
-}
 
 class Win32FrontEnd : public FrontEnd {
  public:

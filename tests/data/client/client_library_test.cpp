@@ -79,6 +79,14 @@ TEST(ClientLibrary, DateArithmeticMatchesTheLibrary) {
   }
 }
 
+// A Firebird library that can be told so declines its own shutdown on SIGINT and SIGTERM: the
+// tool handles them, and the attachment must outlive them for the rollback.
+TEST(ClientLibrary, DeclinesItsOwnShutdownOnSignals) {
+  auto lib = ClientLibrary::shared();
+  if (!lib->fb_shutdown_callback) GTEST_SKIP() << "the client library has no shutdown callbacks";
+  EXPECT_TRUE(lib->declinesSignalShutdown());
+}
+
 TEST(DbLogin, EnvironmentAndDefaults) {
   testkit::unsetEnv("ISC_USER");
   testkit::unsetEnv("ISC_PASSWORD");

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <ibase.h>
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -13,6 +12,7 @@
 #include "data/client/login.h"
 #include "data/client/statement.h"
 #include "testkit/firebird_fixture.h"
+#include "testkit/old_server.h"
 
 namespace halvoris::db {
 namespace {
@@ -109,8 +109,7 @@ TEST(ServerInfo, AConnectionKnowsItsServer) {
   testkit::TempDatabase tdb;
   Database db;
   db.open(tdb.path(), dbLoginFromEnvironment());
-  const char* profile = std::getenv("HALVORIS_OLD_SERVER");
-  const std::string p = profile && std::getenv("HALVORIS_FBCLIENT") ? profile : "";
+  const std::string p = testkit::oldServerProfile();
   const std::string expected = p == "fb25"   ? "Firebird 2.5"
                                : p == "fb21" ? "Firebird 2.1"
                                : p == "fb20" ? "Firebird 2.0"

@@ -9,6 +9,8 @@
 #include "data/client/database_error.h"
 #include "data/client/statement.h"
 #include "testkit/firebird_fixture.h"
+#include "testkit/old_server.h"
+#include "testkit/platform.h"
 
 namespace halvoris::db {
 namespace {
@@ -131,6 +133,24 @@ TEST_F(TransactionTest, FailingCommitOnCloseRollsBackSilently) {
   EXPECT_FALSE(db.connected());
   EXPECT_EQ(committedRows(), 1u);
   EXPECT_TRUE(tdb.query("select X from BLOCKER").empty());
+}
+
+// Through the old-server stand-in (HALVORIS_FBCLIENT), which refuses rollbacks while
+// HALVORIS_REFUSE_ROLLBACK is set: work meant to go must not be committed by the close after it.
+TEST_F(TransactionTest, RefusedRollbackIsNeverCommittedAtClose) {
+  if (testkit::oldServerProfile().empty()) GTEST_SKIP() << "needs the old-server stand-in client library";
+  Statement ins(db);
+  ins.prepare("insert into T (ID) values (2)");
+  ins.execute();
+  ins.prepare("delete from T where ID = 1");
+  ins.execute();
+  testkit::setEnv("HALVORIS_REFUSE_ROLLBACK", "1");
+  EXPECT_THROW(db.transaction().rollbackRetaining(), DatabaseError);
+  EXPECT_THROW(db.transaction().rollback(), DatabaseError);
+  EXPECT_NO_THROW(db.close());
+  testkit::unsetEnv("HALVORIS_REFUSE_ROLLBACK");
+  EXPECT_FALSE(db.connected());
+  EXPECT_EQ(tdb.query("select ID from T"), (std::vector<std::vector<std::string>>{{"1"}}));
 }
 
 TEST_F(TransactionTest, HardCommitEndsTheTransactionAndItsCursors) {

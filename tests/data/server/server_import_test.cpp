@@ -14,6 +14,7 @@
 #include "testkit/connection_check_parts.h"
 #include "testkit/demo_report.h"
 #include "testkit/firebird_fixture.h"
+#include "testkit/old_server.h"
 #include "testkit/platform.h"
 #include "testkit/report_builder.h"
 
@@ -81,8 +82,7 @@ TEST_F(ServerRoad, TheLoginIsCheckedByTheServer) {
   EXPECT_EQ(dialogs.boxes[0].detailText().find(db::dbLoginFromEnvironment().password), std::string::npos);
   // A server that took the legacy authentication only (the old-server client's Firebird 1.5) is
   // named so in the detail; no other is.
-  const char* profile = std::getenv("HALVORIS_FBCLIENT") ? std::getenv("HALVORIS_OLD_SERVER") : nullptr;
-  const bool legacy = profile && (std::string_view(profile).starts_with("fb15") || std::string_view(profile) == "ib6");
+  const bool legacy = testkit::oldServerTakesOnlyLegacyAuth();
   EXPECT_EQ(dialogs.boxes[0].detailText().find(kLegacyAuthLine) != std::string::npos, legacy)
       << dialogs.boxes[0].detailText();
 }

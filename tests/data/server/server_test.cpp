@@ -4,7 +4,6 @@
 #include <ibase.h>
 #include <iberror.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -18,6 +17,7 @@
 #include "data/client/transaction.h"
 #include "server_database.h"
 #include "testkit/firebird_fixture.h"
+#include "testkit/old_server.h"
 #include "testkit/platform.h"
 
 namespace halvoris::db {
@@ -98,9 +98,7 @@ TEST_F(ServerTest, WrongPasswordIsRefused) {
 // that refused them (the old-server client's Firebird 1.5), and then the modern methods still
 // follow it, so that the Firebird 3 server behind that client still uses one of them.
 TEST_F(ServerTest, LegacyAuthIsOfferedOnlyAfterTheModernMethodsWereRefused) {
-  const char* profile = std::getenv("HALVORIS_FBCLIENT") ? std::getenv("HALVORIS_OLD_SERVER") : nullptr;
-  const bool refusesModern =
-      profile && (std::string_view(profile).starts_with("fb15") || std::string_view(profile) == "ib6");
+  const bool refusesModern = testkit::oldServerTakesOnlyLegacyAuth();
   Database db;
   db.open(testkit::serverPrefix() + path, login);
   EXPECT_EQ(db.usedLegacyAuth(), refusesModern);
